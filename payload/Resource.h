@@ -1,8 +1,10 @@
 // The installer's data resources of type "DataFile": 129 the branding
-// block, 130 the setup archive, 131 the product archive.
+// block, 130 the setup archive, 131 the product archive, 132 the check
+// values of 130 and 131 (PayloadCheck.h).
 #pragma once
 
-enum { BRANDING_RESOURCE = 129, SETUP_ARCHIVE_RESOURCE = 130, PRODUCT_ARCHIVE_RESOURCE = 131 };
+enum { BRANDING_RESOURCE = 129, SETUP_ARCHIVE_RESOURCE = 130, PRODUCT_ARCHIVE_RESOURCE = 131,
+       PAYLOAD_CHECK_RESOURCE = 132 };
 
 // Writes the resource to a new file at path, replacing any file of that
 // name: the whole resource, or for the branding block only the branding
