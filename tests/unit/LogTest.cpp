@@ -1,0 +1,50 @@
+#include "Log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}
+
+TEST(Log, AppendsStampedLinesToWhatWasThere)
+{
+    std::string path = testing::TempDir() + "log-test.txt";
+    { std::ofstream(path, std::ios::binary) << "earlier run\r\n"; }
+
+    ASSERT_TRUE(OpenLog(path.c_str()));
+    EXPECT_TRUE(IsLogOpen());
+    EXPECT_TRUE(LogLine("route: %s, exit status %d", "upgrade", 2));
+    EXPECT_TRUE(LogLine("done"));
+    CloseLog();
+
+    std::string text = ReadWhole(path);
+    std::regex expected("earlier run\r\n"
+                        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d route: upgrade, exit status 2\r\n"
+                        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d done\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << "got:\n" << text;
+    unlink(path.c_str());
+}
+
+TEST(Log, WithoutALogNothingIsWrittenAndNothingFails)
+{
+    CloseLog();
+    EXPECT_FALSE(IsLogOpen());
+    EXPECT_FALSE(LogLine("nobody reads this"));
+    EXPECT_FALSE(OpenLog("/nonexistent-folder/run.log"));
+    EXPECT_FALSE(IsLogOpen());
+    EXPECT_FALSE(LogLine("still nobody"));
+}
