@@ -21,14 +21,4 @@ bool Load(SecurityApi& api)
 
 }
 
-const SecurityApi* GetSecurityApi()
-{
-    static SecurityApi api;
-    static bool looked;
-    static bool complete;
-    if (!looked) {
-        complete = Load(api);
-        looked = true;
-    }
-    return complete ? &api : NULL;
-}
+const SecurityApi* GetSecurityApi() { return LoadFunctionsOnce(Load); }

@@ -21,14 +21,4 @@ bool Load(ServiceApi& api)
 
 }
 
-const ServiceApi* GetServiceApi()
-{
-    static ServiceApi api;
-    static bool looked;
-    static bool complete;
-    if (!looked) {
-        complete = Load(api);
-        looked = true;
-    }
-    return complete ? &api : NULL;
-}
+const ServiceApi* GetServiceApi() { return LoadFunctionsOnce(Load); }
