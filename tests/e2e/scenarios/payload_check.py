@@ -42,7 +42,8 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     the message and runs no setup program; an unattended upgrade from one
     whose product archive is damaged, with a log, shows nothing, touches
     nothing of the installation and logs why. A clean unattended upgrade
-    with a log follows."""
+    with a log follows. Last, both unattended runs again with a log in a
+    folder that does not exist: still no box, and the upgrade is done."""
     family = "NT" if s.is_nt else "9x"
     s.run((FORGET_PRODUCT + r"""
         on-window "is damaged" press 1
@@ -59,10 +60,12 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
         run installer\Installer.exe /s /l C:\upgrade.log
         file-info "{server}"
         reg-dump {key}
+        run e2e_flipped_131\Installer.exe /s /l C:\missing\damaged.log
+        run installer\Installer.exe /s /l C:\missing\upgrade.log
     """).format(temp=TEMP_FOLDER, server=SERVER, page=PAGE, key=PRODUCT_KEY))
     t, log = s.transcript, s.log
-    fresh, setup_run, upgrade, clean = (runs(t) + [[]] * 4)[:4]
-    s.check.equal("exit statuses", [2, 0, 2, 0], [exit_code(run) for run in runs(t)])
+    fresh, setup_run, upgrade, clean, unlogged_damaged, unlogged_clean = (runs(t) + [[]] * 6)[:6]
+    s.check.equal("exit statuses", [2, 0, 2, 0, 2, 0], [exit_code(run) for run in runs(t)])
 
     # The damaged fresh setup.
     s.check.equal("the damaged fresh setup's windows",
@@ -105,3 +108,8 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
         "exit status 0",
     ], [family if line.startswith("Windows ") and line.endswith(family + " family") else line
         for line in run_log(s, r"C:\upgrade.log") or []])
+
+    # A log that cannot be written: no box either, and the upgrade is done.
+    s.check.equal("windows of the unattended runs whose log cannot be written", [[], []],
+                  [windows_of(unlogged_damaged), windows_of(unlogged_clean)])
+    s.check.equal("the folder of the unwritable log", None, s.listing(r"C:\missing"))
