@@ -98,6 +98,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         if (IsFileLocked(adminProgram))
             busyList += adminProgram + " ";
     } while (silent && !busyList.IsEmpty() && tries < unattendedProbeTries);
+    LogLine("in-use check, probe %d: %s", tries, busyList.IsEmpty() ? "nothing in use" : busyList.GetString());
 
     // 7. Busy files stop an interactive run; an unattended one goes on and
     // lets the extraction report the first file it cannot create.

@@ -104,6 +104,7 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
         "installation registered in '%s'" % INSTALL_FOLDER,
         "route: upgrade",
         "data resource 129: not carried",
+        "in-use check, probe 1: nothing in use",
         r"wrote data resource 131 to C:\mw_tmp\data.z",
         "exit status 0",
     ], [family if line.startswith("Windows ") and line.endswith(family + " family") else line
