@@ -8,7 +8,7 @@ import re
 
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER
-from scenarios.upgrade import PAGE, SERVER, crc32_of, exit_code, files, message, product_values, runs, windows_of
+from scenarios.upgrade import BRANDED_SERVER, PAGE, SERVER, crc32_of, exit_code, files, message, product_values, runs, windows_of
 
 DAMAGED = ("The installer '%s' is damaged: its data resource %d does not match the check value it was built "
            "with.\nPlease download the installer again.")
@@ -43,7 +43,8 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     whose product archive is damaged, with a log, shows nothing, touches
     nothing of the installation and logs why. A clean unattended upgrade
     with a log follows. Last, both unattended runs again with a log in a
-    folder that does not exist: still no box, and the upgrade is done."""
+    folder that does not exist: still no box, and the upgrade is done. And
+    the installer branded in place after the build upgrades."""
     family = "NT" if s.is_nt else "9x"
     s.run((FORGET_PRODUCT + r"""
         on-window "is damaged" press 1
@@ -62,10 +63,12 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
         reg-dump {key}
         run e2e_flipped_131\Installer.exe /s /l C:\missing\damaged.log
         run installer\Installer.exe /s /l C:\missing\upgrade.log
-    """).format(temp=TEMP_FOLDER, server=SERVER, page=PAGE, key=PRODUCT_KEY))
+        run e2e_branded_in_place\Installer.exe /s
+        file-info "{branded_server}"
+    """).format(branded_server=BRANDED_SERVER, temp=TEMP_FOLDER, server=SERVER, page=PAGE, key=PRODUCT_KEY))
     t, log = s.transcript, s.log
-    fresh, setup_run, upgrade, clean, unlogged_damaged, unlogged_clean = (runs(t) + [[]] * 6)[:6]
-    s.check.equal("exit statuses", [2, 0, 2, 0, 2, 0], [exit_code(run) for run in runs(t)])
+    fresh, setup_run, upgrade, clean, unlogged_damaged, unlogged_clean, branded = (runs(t) + [[]] * 7)[:7]
+    s.check.equal("exit statuses", [2, 0, 2, 0, 2, 0, 0], [exit_code(run) for run in runs(t)])
 
     # The damaged fresh setup.
     s.check.equal("the damaged fresh setup's windows",
@@ -114,3 +117,9 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("windows of the unattended runs whose log cannot be written", [[], []],
                   [windows_of(unlogged_damaged), windows_of(unlogged_clean)])
     s.check.equal("the folder of the unwritable log", None, s.listing(r"C:\missing"))
+
+    # Branded in place after the build: the archives and their values are
+    # as built, and the upgrade writes the server under the branded name.
+    s.check.equal("windows of the upgrade by the installer branded in place", [], windows_of(branded))
+    s.check.equal("the branded server", crc32_of(s.config["samples"]["server"]),
+                  (files(t, BRANDED_SERVER) + [{}])[0].get("crc32"))
