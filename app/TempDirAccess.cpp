@@ -60,9 +60,12 @@ size_t SidAt(const unsigned char* descriptor, size_t size, unsigned long offset)
 
 bool AclGrantsOnlyTo(const unsigned char* acl, size_t size, const unsigned char* userSid, size_t userSidSize)
 {
-    if (size < ACL_HEADER_SIZE || Word(acl + 2) > size)
+    if (size < ACL_HEADER_SIZE)
         return false;
+    // The list's own size: at least its header, and inside the descriptor.
     size_t end = Word(acl + 2);
+    if (end < ACL_HEADER_SIZE || end > size)
+        return false;
     unsigned count = Word(acl + 4);
     size_t at = ACL_HEADER_SIZE;
     for (unsigned i = 0; i < count; ++i) {

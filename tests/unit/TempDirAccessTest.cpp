@@ -99,6 +99,8 @@ TEST(TempDirAccess, AFolderAnyoneElseCanChangeIsNotTrusted)
     Put16(aceOverrunsList, 8 + 2, 200);
     Bytes listOverrunsDescriptor = ours;
     Put16(listOverrunsDescriptor, 2, 400);
+    Bytes shorterThanItsHeader = ours;
+    Put16(shorterThanItsHeader, 2, 4);
     Bytes moreAcesThanItHolds = ours;
     Put16(moreAcesThanItHolds, 4, 4);
     Bytes objectAce = WithAce(ours, 5, everyone);   // ACCESS_ALLOWED_OBJECT_ACE
@@ -122,6 +124,7 @@ TEST(TempDirAccess, AFolderAnyoneElseCanChangeIsNotTrusted)
         {"with an ACE past the list's end", Descriptor(user, aceOverrunsList), false},
         {"with a list past the descriptor's end", Descriptor(user, listOverrunsDescriptor), false},
         {"with more ACEs than it holds", Descriptor(user, moreAcesThanItHolds), false},
+        {"with a list shorter than its header", Descriptor(user, shorterThanItsHeader), false},
         {"empty", Bytes(), false},
     };
     for (const Case& c : cases)
