@@ -21,7 +21,7 @@ def installer_messages(run):
     return [text for window in windows_of(run) if window["process"] == "Installer.exe" for text in message(window)]
 
 
-@scenario("winxp", "win98")
+@scenario("nt40", "winxp", "win95", "win98")
 def planted_temporary_folder_is_never_used(s):
     """Before the first run another user has made C:\\mw_tmp, holding a
     setup.exe of their own (the sample administration program, which logs
