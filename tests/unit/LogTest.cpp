@@ -69,7 +69,8 @@ TEST(Log, MessagesGoToTheLogAsOneLineAndToTheBoxUnlessLogOnly)
     EXPECT_EQ(2, MessageCount());
 
     std::string text = ReadWhole(path);
-    std::regex expected("[-0-9]{10} [:0-9]{8} message: Couldn't write the file 'C:\\\\mw_tmp\\\\data\\.Z' Disk full\\.\r\n"
+    std::regex expected("[-0-9]{10} [:0-9]{8} message: "
+                        "Couldn't write the file 'C:\\\\mw_tmp\\\\data\\.Z' Disk full\\.\r\n"
                         "[-0-9]{10} [:0-9]{8} message: Second  message\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << "got:\n" << text;
     unlink(path.c_str());

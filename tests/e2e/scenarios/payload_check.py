@@ -8,7 +8,8 @@ import re
 
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER
-from scenarios.upgrade import BRANDED_SERVER, PAGE, SERVER, crc32_of, exit_code, files, message, product_values, runs, windows_of
+from scenarios.upgrade import (BRANDED_SERVER, PAGE, SERVER, crc32_of, exit_code, files, message, product_values,
+                               runs, windows_of)
 
 DAMAGED = ("The installer '%s' is damaged: its data resource %d does not match the check value it was built "
            "with.\nPlease download the installer again.")
@@ -75,7 +76,8 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("the damaged fresh setup's windows",
                   [("Installer", [DAMAGED % (r"C:\e2e\e2e_flipped_130\Installer.exe", 130)])],
                   [(window["title"], message(window)) for window in windows_of(fresh)])
-    s.check.equal("broadcasts of the damaged runs", [[], []], [broadcasts_during(t, fresh), broadcasts_during(t, upgrade)])
+    s.check.equal("broadcasts of the damaged runs", [[], []],
+                  [broadcasts_during(t, fresh), broadcasts_during(t, upgrade)])
     s.check.equal("temporary folder after each damaged run", [False, False], [d["exists"] for d in t.events("dir")])
     s.check.equal("setup programs started", 1, len(log.find("setup", "started")))
 

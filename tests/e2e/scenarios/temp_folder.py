@@ -5,6 +5,8 @@ moved aside untouched and a fresh one is made that lets in only them; the
 cannot be made, and a payload file that cannot be written into it, end the
 run with a message that names them and the system's reason."""
 
+import zlib
+
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER, lower
 from scenarios.upgrade import exit_code, message, runs, windows_of
@@ -62,7 +64,8 @@ def planted_temporary_folder_is_never_used(s):
         s.check.equal("the planted folder, moved aside", (True, ["planted.txt", "setup.exe"]),
                       (aside.get("exists"), lower(aside.get("names", []))))
         planted_program = (t.events("file") + [{}])[0]
-        s.check.equal("its setup.exe, untouched", len(planted[TEMP_FOLDER + r"\setup.exe"]), planted_program.get("size"))
+        s.check.equal("its setup.exe, untouched", zlib.crc32(planted[TEMP_FOLDER + r"\setup.exe"]),
+                      planted_program.get("crc32"))
         s.check.equal("what the log says of the folder", [
             r"temporary folder: C:\mw_tmp was not protected, moved aside to C:\mw_tmp.1",
             r"temporary folder: made C:\mw_tmp for Administrators, SYSTEM and this user alone",
