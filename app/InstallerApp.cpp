@@ -1,9 +1,14 @@
 #include "InstallerApp.h"
 
 #include "InstallerCommandLine.h"
+#include "Log.h"
+#include "Message.h"
 #include "Registry.h"
+#include "Resource.h"
+#include "RunLog.h"
 #include "ServerService.h"
 #include "TempDir.h"
+#include "Texts.h"
 
 #include <windows.h>
 
@@ -29,6 +34,16 @@ CString ReadWindowsDirectory()
     return CString(buffer, (int)n);
 }
 
+// The installer's own path, which a message about a damaged download names.
+CString ReadModulePath()
+{
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(NULL, buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer)
+        return CString(AppName());
+    return CString(buffer, (int)n);
+}
+
 }
 
 InstallerApp::InstallerApp()
@@ -41,19 +56,26 @@ InstallerApp::~InstallerApp() {}
 
 bool InstallerApp::InitInstance()
 {
-    // 1. Command line.
+    // 1. Command line, and the log it names.
     InstallerCommandLine commandLine;
     ParseCommandLine(commandLine);
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
+    StartRunLog(commandLine.logPath, silent);
 
-    // 2. Temporary folder; one left by an earlier run is reused.
+    // 2. A damaged download is refused, and the temporary folder must be
+    // the installer's own, before anything is written, stopped or started.
     tempDir = TempDirFor(ReadWindowsDirectory());
-    CreateDirectoryA(tempDir, NULL);
+    if (!IsPayloadIntact() || !PrepareTempFolder())
+        return Finish(ROUTE_STOP);
 
     // 3. Detection: a readable "Program" value, whatever its text.
     CString installFolder;
     bool registered = ReadMachineString(PRODUCT_KEY, "Program", installFolder);
+    if (registered)
+        LogLine("installation registered in '%s'", installFolder.GetString());
+    else
+        LogLine("no installation registered");
 
     // 4.
     int route = ROUTE_SETUP;
@@ -69,6 +91,7 @@ bool InstallerApp::InitInstance()
     // product runs.
     HANDLE mutex = CreateMutexA(NULL, TRUE, runningMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        LogLine("a program of the product is running: stopping the server");
         StopServerService();
         BroadcastSuiteMessage(2);
         Sleep(5000);
@@ -79,15 +102,47 @@ bool InstallerApp::InitInstance()
         CloseHandle(mutex);
 
     // 9. Route choice.
-    if (registered)
+    if (registered) {
+        LogLine("route: upgrade");
         route = RunUpgrade(installFolder);
+    }
 
     // 10.
-    if (route == ROUTE_SETUP)
+    if (route == ROUTE_SETUP) {
+        LogLine("route: fresh setup");
         RunSetup();
+    }
 
-    // 11. No message loop: the process ends.
+    // 11.
+    return Finish(route);
+}
+
+bool InstallerApp::IsPayloadIntact()
+{
+    int damaged = FindDamagedPayloadResource();
+    if (!damaged) {
+        LogLine("payload check: no damage found");
+        return true;
+    }
+    LogLine("payload check: data resource %d does not match its check value", damaged);
+    ShowMessage(IDS_INSTALLER_DAMAGED, ReadModulePath().GetString(), damaged);
+    return false;
+}
+
+bool InstallerApp::PrepareTempFolder()
+{
+    FileError error = PrepareTempDir(tempDir);
+    if (error)
+        ShowMessage(IDS_FOLDER_FAILED, tempDir.GetString(), SystemErrorText(error).GetString());
+    return !error;
+}
+
+// No message loop: the process ends with the run's exit status.
+bool InstallerApp::Finish(int route)
+{
     exitCode = ExitStatusOf(route);
+    LogLine("exit status %d", exitCode);
+    CloseLog();
     return false;
 }
 

@@ -33,6 +33,13 @@ private:
     // setup program that ran to its end), 1 the user cancelled the prompt,
     // 2 anything else.
     int ExitStatusOf(int route) const;
+    // Start-up checks: each shows its message and returns false when the
+    // run cannot go on.
+    bool IsPayloadIntact();
+    bool PrepareTempFolder();
+    // Sets the exit status of the route's result and ends the log; false,
+    // as InitInstance returns it.
+    bool Finish(int route);
 
     bool setupCompleted;   // the setup program was started and ran to its end
     bool promptCancelled;  // the user cancelled the upgrade prompt

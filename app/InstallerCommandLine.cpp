@@ -2,10 +2,17 @@
 
 void InstallerCommandLine::ParseParam(const char* text, bool isFlag, bool)
 {
-    if (!isFlag)
+    bool logPathFollows = expectingLogPath;
+    expectingLogPath = false;
+    if (!isFlag) {
+        if (logPathFollows)
+            logPath = text;
         return;
+    }
     if (text[0] == 's')
         silent = true;
     else if (text[0] == 'x')
         keepTemp = true;
+    else if (text[0] == 'l')
+        expectingLogPath = true;
 }

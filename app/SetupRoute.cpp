@@ -4,6 +4,8 @@
 #include "File.h"
 #include "JoinPath.h"
 #include "Launch.h"
+#include "Log.h"
+#include "PayloadFile.h"
 #include "Resource.h"
 
 #include <windows.h>
@@ -19,11 +21,14 @@ int InstallerApp::RunSetup()
     CString brandingFile = JoinPath(tempDir, "mw3ras.lib");
     CString archive = JoinPath(tempDir, "data.Z");
 
-    // 2. The block yields a file only when it carries one.
-    WritePayloadResource(BRANDING_RESOURCE, brandingFile);
+    // 2. The block yields a file only when it carries one; a branding file
+    // an earlier run left (with -x) is not this installer's.
+    CFile::Remove(brandingFile);
+    bool prepared = WritePayloadFile(BRANDING_RESOURCE, brandingFile) != PAYLOAD_FILE_FAILED;
 
     // 3.
-    bool prepared = WritePayloadResource(SETUP_ARCHIVE_RESOURCE, archive) != 0;
+    if (prepared)
+        prepared = WritePayloadFile(SETUP_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN;
 
     // 4. The setup archive holds no server executable, so nothing is renamed.
     if (prepared) {
@@ -34,11 +39,14 @@ int InstallerApp::RunSetup()
 
     // 5. The product archive stays unopened, for the setup program.
     if (prepared)
-        prepared = WritePayloadResource(PRODUCT_ARCHIVE_RESOURCE, archive) != 0;
+        prepared = WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN;
 
     // 6.
-    if (prepared)
+    if (prepared) {
         setupCompleted = LaunchProgram(setupProgram, NULL, true) != 0;
+        LogLine(setupCompleted ? "setup program %s ran to its end" : "setup program %s could not be started",
+                setupProgram.GetString());
+    }
 
     // 7. Files that are not there are simply skipped; the folder goes only
     // when the setup program left nothing of its own in it.

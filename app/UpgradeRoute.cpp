@@ -4,9 +4,11 @@
 #include "File.h"
 #include "JoinPath.h"
 #include "Launch.h"
+#include "Log.h"
 #include "Message.h"
 #include "MessageFiles.h"
 #include "PayloadArchiveReader.h"
+#include "PayloadFile.h"
 #include "Registry.h"
 #include "Resource.h"
 #include "ServerService.h"
@@ -44,8 +46,11 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     CString tempBrandingFile = JoinPath(tempDir, "mw3ras.lib");
     CString installedBrandingFile = JoinPath(installFolder, "mw3ras.lib");
 
-    // 1. The block yields a file only when it carries one.
-    WritePayloadResource(BRANDING_RESOURCE, tempBrandingFile);
+    // 1. The block yields a file only when it carries one; a branding file
+    // an earlier run left (with -x) is not this installer's.
+    CFile::Remove(tempBrandingFile);
+    if (WritePayloadFile(BRANDING_RESOURCE, tempBrandingFile) == PAYLOAD_FILE_FAILED)
+        return ROUTE_STOP;
 
     // 2. Profile: the carried branding file, else the installed one, else
     // the defaults.
@@ -66,14 +71,19 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     if (!silent) {
         CString registeredProduct("MailWarden");
         ReadMachineString(PRODUCT_KEY, "Product", registeredProduct);
-        if (registeredProduct != profile.GetPN())
+        if (registeredProduct != profile.GetPN()) {
+            LogLine("product check: '%s' registered, '%s' carried: no upgrade", registeredProduct.GetString(),
+                    profile.GetPN().GetString());
             return ROUTE_SETUP;
+        }
         UpgradePromptDialog prompt(profile.GetPN());
         int choice = (int)prompt.DoModal();
         if (choice != ROUTE_DONE) {
             promptCancelled = prompt.WasCancelled();
+            LogLine(promptCancelled ? "prompt: cancelled" : "prompt: Setup chosen");
             return choice == ROUTE_SETUP ? ROUTE_SETUP : ROUTE_STOP;
         }
+        LogLine("prompt: Upgrade chosen");
     }
 
     // 6. In-use probe: one try in an interactive run, up to 20 unattended.
@@ -88,6 +98,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         if (IsFileLocked(adminProgram))
             busyList += adminProgram + " ";
     } while (silent && !busyList.IsEmpty() && tries < unattendedProbeTries);
+    LogLine("in-use check, probe %d: %s", tries, busyList.IsEmpty() ? "nothing in use" : busyList.GetString());
 
     // 7. Busy files stop an interactive run; an unattended one goes on and
     // lets the extraction report the first file it cannot create.
@@ -102,7 +113,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
 
     // 9. Unpack.
     CString archive = JoinPath(tempDir, "data.z");
-    if (!WritePayloadResource(PRODUCT_ARCHIVE_RESOURCE, archive))
+    if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) != PAYLOAD_FILE_WRITTEN)
         return ROUTE_STOP;
     bool extracted;
     {

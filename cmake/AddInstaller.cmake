@@ -5,8 +5,9 @@
 #     [OUTPUT_NAME <name>])
 #
 # Builds an installer that carries a setup archive (resource 130) packed from
-# the setup files, a product archive (131) packed from the product files, and
-# the branding block (129), unfilled unless a branding file is given. A part
+# the setup files, a product archive (131) packed from the product files, the
+# branding block (129), unfilled unless a branding file is given, and the
+# check values of the two archives (132), which the installer verifies. A part
 # that is given no files is left out of the executable, as the tests of a
 # missing resource need. Files may be generator expressions such as
 # $<TARGET_FILE:...>; a folder's files are taken when CMake configures.
@@ -34,6 +35,8 @@ function(add_installer target)
         COMMENT "Branding block of ${target}" VERBATIM)
     string(APPEND rc_text "129 DataFile \"${block}\"\n")
     set(payloads ${block})
+    set(checked_SETUP -)
+    set(checked_PRODUCT -)
 
     foreach(part SETUP PRODUCT)
         if(part STREQUAL SETUP)
@@ -62,7 +65,16 @@ function(add_installer target)
         endif()
         string(APPEND rc_text "${id} DataFile \"${archive}\"\n")
         list(APPEND payloads ${archive})
+        set(checked_${part} ${archive})
     endforeach()
+
+    set(check ${work}/payload.check)
+    add_custom_command(OUTPUT ${check}
+        COMMAND ${INSTKIT} payload-check ${check} ${checked_SETUP} ${checked_PRODUCT}
+        DEPENDS ${INSTKIT} ${payloads}
+        COMMENT "Check values of ${target}'s archives" VERBATIM)
+    string(APPEND rc_text "132 DataFile \"${check}\"\n")
+    list(APPEND payloads ${check})
 
     file(GENERATE OUTPUT ${rc} CONTENT "${rc_text}")
     add_executable(${target} WIN32 ${rc})

@@ -1,6 +1,13 @@
 #include "Message.h"
 
+#include "Log.h"
 #include "String.h"
+
+namespace {
+
+bool messagesToLogOnly;
+
+}
 
 void ShowMessage(unsigned textId, ...)
 {
@@ -12,3 +19,20 @@ void ShowMessage(unsigned textId, ...)
     va_end(args);
     ShowMessageText(text);
 }
+
+void ShowMessageText(const char* text)
+{
+    if (IsLogOpen()) {
+        CString line(text);
+        char* at = line.GetBuffer(line.GetLength());
+        for (; at && *at; ++at)
+            if (*at == '\r' || *at == '\n')
+                *at = ' ';
+        line.ReleaseBuffer();
+        LogLine("message: %s", line.GetString());
+    }
+    if (!messagesToLogOnly)
+        ShowMessageBox(text);
+}
+
+void SetMessagesToLogOnly(bool logOnly) { messagesToLogOnly = logOnly; }

@@ -15,7 +15,7 @@ MessageHook currentHook = nullptr;
 
 }
 
-void ShowMessageText(const char* text)
+void ShowMessageBox(const char* text)
 {
     Shown().push_back(text);
     if (currentHook)

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-void ShowMessageText(const char* text)
+void ShowMessageBox(const char* text)
 {
     MessageBoxA(NULL, text, AppName(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -1,6 +1,29 @@
 #include "EntryName.h"
 
-#include <string.h>
+namespace {
+
+bool IsDigitOneToNine(char c) { return c >= '1' && c <= '9'; }
+
+// Windows opens the device, not a file, for CON, PRN, AUX, NUL, COM1-COM9
+// and LPT1-LPT9 in any case, whatever extension follows: only the part
+// before the first dot counts, without the spaces at its end.
+bool IsDeviceName(const char* text, int length)
+{
+    int base = 0;
+    while (base < length && text[base] != '.')
+        ++base;
+    while (base > 0 && text[base - 1] == ' ')
+        --base;
+    CString stem(text, base);
+    if (base == 3)
+        return stem.CompareNoCase("CON") == 0 || stem.CompareNoCase("PRN") == 0 ||
+               stem.CompareNoCase("AUX") == 0 || stem.CompareNoCase("NUL") == 0;
+    if (base == 4 && IsDigitOneToNine(text[3]))
+        return stem.Left(3).CompareNoCase("COM") == 0 || stem.Left(3).CompareNoCase("LPT") == 0;
+    return false;
+}
+
+}
 
 bool IsPlainFileName(const CString& name)
 {
@@ -13,9 +36,13 @@ bool IsPlainFileName(const CString& name)
         if (c == '\\' || c == '/' || c == ':' || c == 0)
             return false;
     }
-    return true;
+    // Windows drops a trailing dot or space from a name, so such an entry
+    // would be written under another entry's name.
+    char last = text[length - 1];
+    if (last == '.' || last == ' ')
+        return false;
+    return !IsDeviceName(text, length);
 }
-
 bool OutputFileName(CString& name, const char* serverName)
 {
     if (!IsPlainFileName(name))

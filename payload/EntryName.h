@@ -3,8 +3,11 @@
 
 #include "String.h"
 
-// True for a plain file name: not empty, no '\', '/', ':' or zero byte, and
-// neither "." nor "..", so that it stays inside the destination folder.
+// True for a plain file name: not empty, no '\', '/', ':' or zero byte,
+// neither "." nor "..", so that it stays inside the destination folder; not
+// ending in a dot or a space, and not a name Windows keeps for a device
+// (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, in any case, with or without
+// an extension), so that it is written as a file under its own name.
 bool IsPlainFileName(const CString& name);
 
 // Turns an entry's name into the name its file is written under: the

@@ -3,6 +3,8 @@
 // values of 130 and 131 (PayloadCheck.h).
 #pragma once
 
+#include "File.h"
+
 enum { BRANDING_RESOURCE = 129, SETUP_ARCHIVE_RESOURCE = 130, PRODUCT_ARCHIVE_RESOURCE = 131,
        PAYLOAD_CHECK_RESOURCE = 132 };
 
@@ -10,5 +12,13 @@ enum { BRANDING_RESOURCE = 129, SETUP_ARCHIVE_RESOURCE = 130, PRODUCT_ARCHIVE_RE
 // name: the whole resource, or for the branding block only the branding
 // file it carries. Zero, and no file, when the resource is missing, the
 // block is unfilled or states a length past its end, or the file cannot be
-// created or written; shows no message.
-int WritePayloadResource(int id, const char* path);
+// created or written; in that last case alone error (when given) receives
+// the system's error code, else 0. Shows no message.
+int WritePayloadResource(int id, const char* path, FileError* error = 0);
+
+// Compares the archives (130, 131) with the check values of resource 132:
+// 0 when they match, or when the installer carries no resource 132 (one
+// made by hand); else the id of the first that does not match, or 132
+// itself when it is not PAYLOAD_CHECK_SIZE bytes. An archive the installer
+// does not carry is not compared.
+int FindDamagedPayloadResource();

@@ -11,7 +11,9 @@
     TEXT(5, IDS_ARCHIVE_DAMAGED, "The archive '%s' is damaged and cannot be unpacked.") \
     TEXT(6, IDS_BAD_ENTRY_NAME, "The archive '%s' holds the entry '%s', which is not a plain file name.") \
     TEXT(7, IDS_READ_FAILED, "Couldn't read the file '%s'\n%s") \
-    TEXT(8, IDS_WRITE_FAILED, "Couldn't write the file '%s'\n%s")
+    TEXT(8, IDS_WRITE_FAILED, "Couldn't write the file '%s'\n%s") \
+    TEXT(20, IDS_INSTALLER_DAMAGED, "The installer '%s' is damaged: its data resource %d does not match the check value it was built with.\nPlease download the installer again.") \
+    TEXT(21, IDS_FOLDER_FAILED, "Couldn't create the folder '%s'\n%s")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

@@ -5,5 +5,5 @@
 // ends in ".msg" (in any case) the extension ".wmm"; in count-only mode
 // renames nothing. Returns the number of such files, renamed or not: a
 // rename that fails (a ".wmm" file of that name exists) still counts. A
-// folder that cannot be searched counts 0.
+// folder that cannot be searched, or an empty folder text, counts 0.
 int MigrateMessageFiles(bool countOnly, const char* folder);

@@ -41,6 +41,10 @@ bool MigrateEntry(bool countOnly, const char* folder, const WIN32_FIND_DATAA& en
 
 int MigrateMessageFiles(bool countOnly, const char* folder)
 {
+    // An empty text would search "\*.*", the root of the current drive,
+    // and rename other programs' files there.
+    if (!folder[0])
+        return 0;
     CString pattern;
     if (!pattern.Format("%s\\*.*", folder))
         return 0;

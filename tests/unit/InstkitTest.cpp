@@ -63,6 +63,8 @@ TEST(Instkit, ExitStatusAndMessagesNameTheFile)
         {"list " + scratch.File("damaged"), 1, "The archive '" + scratch.File("damaged") + "' is damaged"},
         {"extract " + scratch.File("damaged") + " " + scratch.File("out"), 1, scratch.File("damaged")},
         {"block " + scratch.File("block") + " " + scratch.File("big.lib"), 1, scratch.File("big.lib")},
+        {"payload-check " + scratch.File("check") + " -", 2, "Usage: instkit payload-check"},
+        {"payload-check " + scratch.File("check") + " - " + scratch.File("absent"), 1, scratch.File("absent")},
     };
     for (const Case& c : cases) {
         InstkitRun run = Instkit(c.arguments);
@@ -109,4 +111,16 @@ TEST(Instkit, BlockIsUnfilledOrCarriesTheBrandingFile)
     FillBrandedBlock(expected, branding.data(), branding.size());
     EXPECT_EQ(0, Instkit("block " + scratch.File("filled") + " " + scratch.File("mw3ras.lib")).status);
     EXPECT_EQ(Bytes(expected, expected + sizeof expected), ReadFile(scratch.File("filled")));
+}
+
+TEST(Instkit, PayloadCheckHoldsTheCrcOfEachArchiveLittleEndian)
+{
+    ScratchFolder scratch;
+    WriteFile(scratch.File("setup"), BytesOf("123456789"));       // CRC-32 0xCBF43926
+    WriteFile(scratch.File("product"), BytesOf("The quick brown fox jumps over the lazy dog"));   // 0x414FA339
+    EXPECT_EQ(0, Instkit("payload-check " + scratch.File("both") + " " + scratch.File("setup") + " " +
+                         scratch.File("product")).status);
+    EXPECT_EQ((Bytes{0x26, 0x39, 0xF4, 0xCB, 0x39, 0xA3, 0x4F, 0x41}), ReadFile(scratch.File("both")));
+    EXPECT_EQ(0, Instkit("payload-check " + scratch.File("no-setup") + " - " + scratch.File("product")).status);
+    EXPECT_EQ((Bytes{0, 0, 0, 0, 0x39, 0xA3, 0x4F, 0x41}), ReadFile(scratch.File("no-setup")));
 }

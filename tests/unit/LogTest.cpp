@@ -1,4 +1,6 @@
 #include "Log.h"
+#include "Message.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +49,29 @@ TEST(Log, WithoutALogNothingIsWrittenAndNothingFails)
     EXPECT_FALSE(OpenLog("/nonexistent-folder/run.log"));
     EXPECT_FALSE(IsLogOpen());
     EXPECT_FALSE(LogLine("still nobody"));
+}
+
+TEST(Log, MessagesGoToTheLogAsOneLineAndToTheBoxUnlessLogOnly)
+{
+    std::string path = testing::TempDir() + "log-messages.txt";
+    unlink(path.c_str());
+    ClearMessages();
+    ASSERT_TRUE(OpenLog(path.c_str()));
+
+    ShowMessage(IDS_WRITE_FAILED, "C:\\mw_tmp\\data.Z", "Disk full.");
+    EXPECT_EQ(1, MessageCount()) << "with a log alone, the box is still shown";
+    SetMessagesToLogOnly(true);
+    ShowMessageText("Second\r\nmessage");
+    EXPECT_EQ(1, MessageCount()) << "log only: no box";
+    SetMessagesToLogOnly(false);
+    CloseLog();
+    ShowMessageText("Without a log");
+    EXPECT_EQ(2, MessageCount());
+
+    std::string text = ReadWhole(path);
+    std::regex expected("[-0-9]{10} [:0-9]{8} message: "
+                        "Couldn't write the file 'C:\\\\mw_tmp\\\\data\\.Z' Disk full\\.\r\n"
+                        "[-0-9]{10} [:0-9]{8} message: Second  message\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << "got:\n" << text;
+    unlink(path.c_str());
 }

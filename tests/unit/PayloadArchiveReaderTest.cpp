@@ -1,3 +1,4 @@
+#include "EntryName.h"
 #include "PayloadArchiveReader.h"
 #include "PayloadTestFiles.h"
 
@@ -133,6 +134,16 @@ TEST(PayloadArchiveReader, EntryNameThatLeavesTheFolderIsRefused)
         {"C:evil.exe", nullptr, "C:evil.exe"},
         {std::string("evil\0.exe", 9), nullptr, "evil"},
         {"MailWarden.exe", "..\\Relay", "..\\Relay.exe"},
+        // Names Windows keeps for devices, or changes by dropping an end.
+        {"CON", nullptr, "CON"},
+        {"nul.txt", nullptr, "nul.txt"},
+        {"Aux.tar.gz", nullptr, "Aux.tar.gz"},
+        {"prn .log", nullptr, "prn .log"},
+        {"com1", nullptr, "com1"},
+        {"LPT9.dat", nullptr, "LPT9.dat"},
+        {"index.html.", nullptr, "index.html."},
+        {"index.html ", nullptr, "index.html "},
+        {"MailWarden.exe", "con", "con.exe"},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch, out;
@@ -144,6 +155,13 @@ TEST(PayloadArchiveReader, EntryNameThatLeavesTheFolderIsRefused)
                   extraction.message);
         EXPECT_EQ(std::vector<std::string>{"before"}, out.Names()) << c.shown;
     }
+}
+
+TEST(PayloadArchiveReader, NamesThatOnlyResembleDevicesAreFiles)
+{
+    const char* names[] = {"COM0", "LPT10", "console", "nul_", "aux1.txt", "xcon", "com", ".profile", "a.b c"};
+    for (const char* name : names)
+        EXPECT_TRUE(IsPlainFileName(name)) << name;
 }
 
 TEST(PayloadArchiveReader, DamagedArchiveIsNamedAndItsPartialFileRemoved)

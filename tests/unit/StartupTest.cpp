@@ -3,7 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+namespace {
+
+// Feeds the arguments to line as the installer's start-up does; returns
+// them as one text for the failure messages.
+std::string Parse(const std::vector<const char*>& args, InstallerCommandLine& line)
+{
+    std::vector<char*> argv{const_cast<char*>("Installer.exe")};
+    std::string label;
+    for (const char* a : args) {
+        argv.push_back(const_cast<char*>(a));
+        label += std::string(a) + " ";
+    }
+    DispatchArguments(line, (int)argv.size(), argv.data());
+    return label;
+}
+
+}
 
 TEST(InstallerCommandLine, OnlyTheFirstCharacterOfAFlagCounts)
 {
@@ -27,16 +46,36 @@ TEST(InstallerCommandLine, OnlyTheFirstCharacterOfAFlagCounts)
         {{"-X"}, false, false},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv{const_cast<char*>("Installer.exe")};
-        std::string label;
-        for (const char* a : c.args) {
-            argv.push_back(const_cast<char*>(a));
-            label += std::string(a) + " ";
-        }
         InstallerCommandLine line;
-        DispatchArguments(line, (int)argv.size(), argv.data());
+        std::string label = Parse(c.args, line);
         EXPECT_EQ(c.silent, line.silent) << "arguments: " << label;
         EXPECT_EQ(c.keepTemp, line.keepTemp) << "arguments: " << label;
+    }
+}
+
+TEST(InstallerCommandLine, TheArgumentAfterTheLogSwitchNamesTheLog)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* logPath;
+        bool silent;
+    } cases[] = {
+        {{"/l", "C:\\deploy\\run.log"}, "C:\\deploy\\run.log", false},
+        {{"-s", "-l", "run.log"}, "run.log", true},
+        {{"-l", "run.log", "/s"}, "run.log", true},
+        {{"-log", "run.log"}, "run.log", false},
+        {{"-l", "first.log", "second.log"}, "first.log", false},
+        {{"-L", "run.log"}, "", false},
+        {{"run.log", "-l"}, "", false},
+        {{"-l", "/s", "run.log"}, "", true},
+        {{"-l"}, "", false},
+        {{"-l", ""}, "", false},
+    };
+    for (const Case& c : cases) {
+        InstallerCommandLine line;
+        std::string label = Parse(c.args, line);
+        EXPECT_STREQ(c.logPath, line.logPath) << "arguments: " << label;
+        EXPECT_EQ(c.silent, line.silent) << "arguments: " << label;
     }
 }
 

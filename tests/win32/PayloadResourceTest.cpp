@@ -79,16 +79,26 @@ TEST(PayloadResource, BrandingBlockOfLengthZeroGivesAnEmptyFile)
 TEST(PayloadResource, MissingResourceOrTargetInUseWritesNothing)
 {
     Scratch scratch;
-    EXPECT_EQ(0, WritePayloadResource(SETUP_ARCHIVE_RESOURCE, scratch.File("data.Z").c_str()));
+    FileError error = 1;
+    EXPECT_EQ(0, WritePayloadResource(SETUP_ARCHIVE_RESOURCE, scratch.File("data.Z").c_str(), &error));
     EXPECT_EQ(-1, SizeOf(scratch.File("data.Z")));
+    EXPECT_EQ(0u, error) << "a resource that is not carried is no error";
 
     // Held open without sharing, as a running setup program would.
     std::string target = scratch.File("data.z");
     HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    EXPECT_EQ(0, WritePayloadResource(PRODUCT_ARCHIVE_RESOURCE, target.c_str()));
+    EXPECT_EQ(0, WritePayloadResource(PRODUCT_ARCHIVE_RESOURCE, target.c_str(), &error));
     CloseHandle(file);
     EXPECT_EQ(0, SizeOf(target));
+    EXPECT_EQ((FileError)ERROR_SHARING_VIOLATION, error);
+}
+
+TEST(PayloadResource, ArchivesMatchingTheirCheckValuesAreWhole)
+{
+    // 132 names a value for the setup archive that this program does not
+    // carry: only what is carried is compared.
+    EXPECT_EQ(0, FindDamagedPayloadResource());
 }
 
 TEST(PayloadResource, ProductArchiveIsWrittenWholeAndExtracts)

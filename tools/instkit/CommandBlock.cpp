@@ -3,10 +3,6 @@
 #include "BrandingBlock.h"
 #include "WholeFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 namespace {
 
 int Block(const std::vector<std::string>& arguments)
@@ -23,15 +19,7 @@ int Block(const std::vector<std::string>& arguments)
                                      std::to_string(file.size()) + " bytes; a block holds at most " +
                                      std::to_string(BRANDING_MAX_FILE) + ".");
     }
-    const std::string& out = arguments[0];
-    std::ofstream stream(out, std::ios::binary | std::ios::trunc);
-    if (stream)
-        stream.write((const char*)block, sizeof block);
-    if (!stream || !stream.flush()) {
-        stream.close();
-        std::remove(out.c_str());
-        throw std::runtime_error("Couldn't write the file '" + out + "': " + std::strerror(errno));
-    }
+    WriteWholeFile(arguments[0], std::vector<unsigned char>(block, block + sizeof block));
     return EXIT_DONE;
 }
 

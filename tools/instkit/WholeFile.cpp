@@ -1,6 +1,7 @@
 #include "WholeFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,19 @@ std::vector<unsigned char> ReadWholeFile(const std::string& path)
     if (in.bad())
         throw std::runtime_error("Couldn't read the file '" + path + "': " + std::strerror(errno));
     return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    if (stream)
+        stream.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    if (!stream || !stream.flush()) {
+        int error = errno;
+        stream.close();
+        std::remove(path.c_str());
+        throw std::runtime_error("Couldn't write the file '" + path + "': " + std::strerror(error));
+    }
 }
 
 void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -18,6 +18,7 @@ const Command* const commands[] = {
     &blockCommand,
     &brandingCommand,
     &brandCommand,
+    &payloadCheckCommand,
 };
 
 void PrintUsage(FILE* out)

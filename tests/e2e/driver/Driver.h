@@ -58,3 +58,4 @@ bool ReleaseFile(Driver&, const Words&);
 bool FileInfo(Driver&, const Words&);
 bool Processes(Driver&, const Words&);
 bool ServiceDelete(Driver&, const Words&);
+bool Security(Driver&, const Words&);

@@ -40,6 +40,7 @@ const Command commands[] = {
     {"file-info", 1, FileInfo},
     {"processes", 0, Processes},
     {"service-delete", 1, ServiceDelete},
+    {"security", 1, Security},
 };
 
 bool OnBroadcast(WPARAM wParam)

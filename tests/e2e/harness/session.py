@@ -31,14 +31,18 @@ class Session:
         self.log = None
         self.driver_status = None
 
-    def run(self, script):
+    def run(self, script, planted=None, isolated=False):
         """Runs the script (driver commands, see tests/e2e/driver) in C:\\e2e,
         where each installer build lies as <build>\\Installer.exe (the
         delivered one as installer\\Installer.exe) and the sample programs
-        beside the driver. Under emulation Wine's desktop process now and
-        then never comes up; such a session proves nothing, and runs again."""
+        beside the driver. planted: files put on drive C before Wine starts,
+        bytes by Windows path, as another user would have left them.
+        isolated: the prefix has no links to the host (drive Z:, the user
+        folders), for a scenario where a program may walk a whole drive.
+        Under emulation Wine's desktop process now and then never comes up;
+        such a session proves nothing, and runs again."""
         for attempt in range(SESSION_ATTEMPTS):
-            self.driver_status = self._session(script)
+            self.driver_status = self._session(script, planted or {}, isolated)
             if self.driver_status != DRIVER_NO_DESKTOP:
                 break
             print("%s on %s: Wine's desktop did not come up (attempt %d)" % (self.name, self.version, attempt + 1))
@@ -49,9 +53,15 @@ class Session:
                         "driver status %r, last record %r" % (
                             self.driver_status, (self.transcript.records or [None])[-1]))
 
-    def _session(self, script):
+    def _session(self, script, planted, isolated):
         """One Wine session in a fresh prefix; the driver's exit status."""
         prefix.make_prefix(self.prefix, self.version)
+        if isolated:
+            prefix.isolate_prefix(self.prefix)
+        for windows_path, data in planted.items():
+            os.makedirs(os.path.dirname(self.host_path(windows_path)), exist_ok=True)
+            with open(self.host_path(windows_path), "wb") as planted_file:
+                planted_file.write(data)
         work = self.work_folder
         os.makedirs(work)
         for build, path in self.config["installers"].items():

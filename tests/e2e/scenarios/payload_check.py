@@ -1,0 +1,128 @@
+"""A download damaged in transit: the delivered installer with one bit
+changed in its setup archive (resource 130) or its product archive (131),
+the check values (132) as built. It is refused before anything is written,
+stopped or started, with exit status 2; the log of an unattended run says
+why instead of a box, and the log of a clean upgrade tells each step."""
+
+import re
+
+from harness.registry import scenario
+from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER
+from scenarios.upgrade import (BRANDED_SERVER, PAGE, SERVER, crc32_of, exit_code, files, message, product_values,
+                               runs, windows_of)
+
+DAMAGED = ("The installer '%s' is damaged: its data resource %d does not match the check value it was built "
+           "with.\nPlease download the installer again.")
+STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ")
+
+
+def run_log(s, windows_path):
+    """The lines of a run log without their time stamps; None when there is
+    no such file. Every line must carry a stamp."""
+    try:
+        with open(s.host_path(windows_path), encoding="latin-1", newline="") as log:
+            lines = log.read().split("\r\n")
+    except FileNotFoundError:
+        return None
+    s.check.equal("%s ends with a line break" % windows_path, "", lines[-1])
+    s.check.equal("%s: lines without a time stamp" % windows_path, [],
+                  [line for line in lines[:-1] if not STAMP.match(line)])
+    return [STAMP.sub("", line) for line in lines[:-1]]
+
+
+def broadcasts_during(transcript, run):
+    if not run:
+        return None
+    begin, end = run[0]["t"], run[-1]["t"]
+    return [record["wParam"] for record in transcript.events("broadcast") if begin <= record["t"] <= end]
+
+
+@scenario("winxp", "win98")
+def damaged_installer_is_refused_before_anything_is_touched(s):
+    """A fresh setup from an installer whose setup archive is damaged shows
+    the message and runs no setup program; an unattended upgrade from one
+    whose product archive is damaged, with a log, shows nothing, touches
+    nothing of the installation and logs why. A clean unattended upgrade
+    with a log follows. Last, both unattended runs again with a log in a
+    folder that does not exist: still no box, and the upgrade is done. And
+    the installer branded in place after the build upgrades."""
+    family = "NT" if s.is_nt else "9x"
+    s.run((FORGET_PRODUCT + r"""
+        on-window "is damaged" press 1
+        run e2e_flipped_130\Installer.exe
+        dir {temp}
+        run installer\Installer.exe
+        write-file "{server}" stale
+        file-info "{page}"
+        run e2e_flipped_131\Installer.exe /s /l C:\damaged.log
+        file-info "{server}"
+        file-info "{page}"
+        dir {temp}
+        reg-dump {key}
+        run installer\Installer.exe /s /l C:\upgrade.log
+        file-info "{server}"
+        reg-dump {key}
+        run e2e_flipped_131\Installer.exe /s /l C:\missing\damaged.log
+        run installer\Installer.exe /s /l C:\missing\upgrade.log
+        run e2e_branded_in_place\Installer.exe /s
+        file-info "{branded_server}"
+    """).format(branded_server=BRANDED_SERVER, temp=TEMP_FOLDER, server=SERVER, page=PAGE, key=PRODUCT_KEY),
+          isolated=True)
+    t, log = s.transcript, s.log
+    fresh, setup_run, upgrade, clean, unlogged_damaged, unlogged_clean, branded = (runs(t) + [[]] * 7)[:7]
+    s.check.equal("exit statuses", [2, 0, 2, 0, 2, 0, 0], [exit_code(run) for run in runs(t)])
+
+    # The damaged fresh setup.
+    s.check.equal("the damaged fresh setup's windows",
+                  [("Installer", [DAMAGED % (r"C:\e2e\e2e_flipped_130\Installer.exe", 130)])],
+                  [(window["title"], message(window)) for window in windows_of(fresh)])
+    s.check.equal("broadcasts of the damaged runs", [[], []],
+                  [broadcasts_during(t, fresh), broadcasts_during(t, upgrade)])
+    s.check.equal("temporary folder after each damaged run", [False, False], [d["exists"] for d in t.events("dir")])
+    s.check.equal("setup programs started", 1, len(log.find("setup", "started")))
+
+    # The damaged unattended upgrade: nothing of the installation touched.
+    s.check.equal("the damaged upgrade's windows", [], windows_of(upgrade))
+    server, page = files(t, SERVER), files(t, PAGE)
+    s.check.equal("the stale server after the damaged upgrade", 5, (server + [{}])[0].get("size"))
+    s.check.that("the page after the damaged upgrade", len(page) == 2 and page[0] == dict(page[1], t=page[0]["t"]),
+                 "as before", page)
+    dumps = product_values(t) + [{}, {}]
+    s.check.that("no \"Installed\" after the damaged upgrade", "Installed" not in dumps[0], "no such value", dumps[0])
+    s.check.equal("the damaged upgrade's log", [
+        r'start: "e2e_flipped_131\Installer.exe" /s /l C:\damaged.log',
+        family,
+        "payload check: data resource 131 does not match its check value",
+        "message: " + (DAMAGED % (r"C:\e2e\e2e_flipped_131\Installer.exe", 131)).replace("\n", " "),
+        "exit status 2",
+    ], [family if line.startswith("Windows ") and line.endswith(family + " family") else line
+        for line in run_log(s, r"C:\damaged.log") or []])
+
+    # The clean upgrade, step by step.
+    s.check.equal("the server after the clean upgrade", crc32_of(s.config["samples"]["server"]),
+                  (server + [{}, {}])[1].get("crc32"))
+    s.check.equal("Installed after the clean upgrade", 1, dumps[1].get("Installed"))
+    s.check.equal("the clean upgrade's log", [
+        r'start: "installer\Installer.exe" /s /l C:\upgrade.log',
+        family,
+        "payload check: no damage found",
+        r"temporary folder: made C:\mw_tmp" + (" for Administrators, SYSTEM and this user alone" if s.is_nt else ""),
+        "installation registered in '%s'" % INSTALL_FOLDER,
+        "route: upgrade",
+        "data resource 129: not carried",
+        "in-use check, probe 1: nothing in use",
+        r"wrote data resource 131 to C:\mw_tmp\data.z",
+        "exit status 0",
+    ], [family if line.startswith("Windows ") and line.endswith(family + " family") else line
+        for line in run_log(s, r"C:\upgrade.log") or []])
+
+    # A log that cannot be written: no box either, and the upgrade is done.
+    s.check.equal("windows of the unattended runs whose log cannot be written", [[], []],
+                  [windows_of(unlogged_damaged), windows_of(unlogged_clean)])
+    s.check.equal("the folder of the unwritable log", None, s.listing(r"C:\missing"))
+
+    # Branded in place after the build: the archives and their values are
+    # as built, and the upgrade writes the server under the branded name.
+    s.check.equal("windows of the upgrade by the installer branded in place", [], windows_of(branded))
+    s.check.equal("the branded server", crc32_of(s.config["samples"]["server"]),
+                  (files(t, BRANDED_SERVER) + [{}])[0].get("crc32"))

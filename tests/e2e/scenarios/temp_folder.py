@@ -1,0 +1,125 @@
+"""C:\\mw_tmp as someone else may have left it. On the NT family a folder
+of that name that lets in anyone but Administrators, SYSTEM and the user is
+moved aside untouched and a fresh one is made that lets in only them; the
+9x family, without access lists, uses the folder it finds. A folder that
+cannot be made, and a payload file that cannot be written into it, end the
+run with a message that names them and the system's reason."""
+
+import zlib
+
+from harness.registry import scenario
+from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER, lower
+from scenarios.upgrade import exit_code, message, runs, windows_of
+from scenarios.payload_check import run_log
+
+ADMINISTRATORS, SYSTEM = "S-1-5-32-544", "S-1-5-18"
+FILE_ALL_ACCESS = 0x1F01FF
+OBJECT_AND_CONTAINER_INHERIT = 3
+WRITE_FAILED = "Couldn't write the file '%s'\n"
+FOLDER_FAILED = "Couldn't create the folder '%s'\n"
+
+
+def installer_messages(run):
+    return [text for window in windows_of(run) if window["process"] == "Installer.exe" for text in message(window)]
+
+
+@scenario("nt40", "winxp", "win95", "win98")
+def planted_temporary_folder_is_never_used(s):
+    """Before the first run another user has made C:\\mw_tmp, holding a
+    setup.exe of their own (the sample administration program, which logs
+    its start). A fresh setup with -x and a log: on NT the folder goes to
+    C:\\mw_tmp.1 as it was and the access list of the new one is read back;
+    on 9x the folder is used. A second such run uses the folder the first
+    made. Last, data.Z held open by another program: the fresh setup and
+    the unattended upgrade both stop with the file and the reason."""
+    with open(s.config["samples"]["admin"], "rb") as admin:
+        planted = {TEMP_FOLDER + r"\setup.exe": admin.read(), TEMP_FOLDER + r"\planted.txt": b"left by another user"}
+    s.run((FORGET_PRODUCT + r"""
+        run installer\Installer.exe -x /l C:\temp.log
+        security {temp}
+        dir {temp}.1
+        file-info {temp}.1\setup.exe
+        {forget}
+        run installer\Installer.exe -x /l C:\temp.log
+        dir C:\
+        hold-file {temp}\data.z
+        {forget}
+        on-window "Couldn't write" press 1
+        run installer\Installer.exe
+        reg-set {key} Program sz {install}
+        run installer\Installer.exe /s /l C:\held.log
+    """).format(temp=TEMP_FOLDER, forget=FORGET_PRODUCT, key=PRODUCT_KEY, install=INSTALL_FOLDER),
+          planted=planted, isolated=True)
+    t, log = s.transcript, s.log
+    first, second, held_setup, held_upgrade = (runs(t) + [[]] * 4)[:4]
+    s.check.equal("exit statuses", [0, 0, 2, 2], [exit_code(run) for run in runs(t)])
+    s.check.equal("programs that ran as setup.exe", [r"started c:\mw_tmp\setup.exe"] * 2,
+                  [line.event.lower() for line in log.find("setup", "started")])
+    s.check.equal("the planted setup.exe never ran", [], log.find("admin"))
+
+    folder_lines = [line for line in run_log(s, r"C:\temp.log") or [] if line.startswith("temporary folder")]
+    root = lower((t.events("dir") + [{}, {"names": []}])[1]["names"])
+    if s.is_nt:
+        aside = (t.events("dir") + [{}])[0]
+        s.check.equal("the planted folder, moved aside", (True, ["planted.txt", "setup.exe"]),
+                      (aside.get("exists"), lower(aside.get("names", []))))
+        planted_program = (t.events("file") + [{}])[0]
+        s.check.equal("its setup.exe, untouched", zlib.crc32(planted[TEMP_FOLDER + r"\setup.exe"]),
+                      planted_program.get("crc32"))
+        s.check.equal("what the log says of the folder", [
+            r"temporary folder: C:\mw_tmp was not protected, moved aside to C:\mw_tmp.1",
+            r"temporary folder: made C:\mw_tmp for Administrators, SYSTEM and this user alone",
+            r"temporary folder: using C:\mw_tmp, protected by an earlier run",
+        ], folder_lines)
+        s.check.equal("folders of that name at the root", ["mw_tmp", "mw_tmp.1"],
+                      [name for name in root if name.startswith("mw_tmp")])
+        security = t.first("security") or {}
+        user = security.get("user")
+        s.check.that("the new folder's owner", security.get("owner") in (user, ADMINISTRATORS),
+                     "the user %s or Administrators" % user, security.get("owner"))
+        # Wine keeps no access list as such: it derives the folder's Unix
+        # mode from the list given and a list from the mode when asked
+        # (here the user and SYSTEM, from rwx for the owner alone). The
+        # exact list the installer gives is checked on the host
+        # (TempDirAccessTest); here, that nobody else is let in.
+        aces = security.get("aces", [])
+        s.check.equal("the new folder's access list: a list, granting full access inherited, to nobody else",
+                      (True, {(0, OBJECT_AND_CONTAINER_INHERIT, FILE_ALL_ACCESS)}, set()),
+                      (security.get("dacl"), {(ace["type"], ace["flags"], ace["mask"]) for ace in aces},
+                       {ace["sid"] for ace in aces} - {ADMINISTRATORS, SYSTEM, user}))
+        s.check.that("the user among those let in", user in [ace["sid"] for ace in aces], user, aces)
+    else:
+        s.check.equal("what the log says of the folder",
+                      [r"temporary folder: using C:\mw_tmp, left by an earlier run"] * 2, folder_lines)
+        s.check.equal("folders of that name at the root", ["mw_tmp"],
+                      [name for name in root if name.startswith("mw_tmp")])
+
+    data_file = TEMP_FOLDER + r"\data.Z"
+    shown = installer_messages(held_setup)
+    s.check.that("the fresh setup's message about the held file",
+                 len(shown) == 1 and shown[0].startswith(WRITE_FAILED % data_file)
+                 and len(shown[0]) > len(WRITE_FAILED % data_file), "one naming the file and a reason", shown)
+    s.check.equal("setup programs started", 2, len(log.find("setup", "started")))
+    held = [line for line in run_log(s, r"C:\held.log") or [] if line.startswith("message") or line.startswith("exit")]
+    s.check.that("the unattended upgrade's logged message about the held file",
+                 len(held) == 2 and held[0].startswith("message: " + (WRITE_FAILED % (TEMP_FOLDER + r"\data.z"))[:-1])
+                 and held[1] == "exit status 2", "the message naming data.z and its reason, exit status 2", held)
+    s.check.equal("windows of the unattended upgrade", [], windows_of(held_upgrade))
+
+
+@scenario("win98")
+def temporary_folder_that_cannot_be_made(s):
+    """A file named C:\\mw_tmp stands where the folder must be made (on NT
+    it would be moved aside): the run ends with the folder named and the
+    system's reason, before any broadcast."""
+    s.run(FORGET_PRODUCT + r"""
+        on-window "Couldn't create" press 1
+        run installer\Installer.exe
+    """, planted={TEMP_FOLDER: b"a file, not a folder"}, isolated=True)
+    t = s.transcript
+    run = (runs(t) + [[]])[0]
+    s.check.equal("exit status", 2, exit_code(run))
+    shown = installer_messages(run)
+    s.check.that("the message", len(shown) == 1 and shown[0].startswith(FOLDER_FAILED % TEMP_FOLDER)
+                 and len(shown[0]) > len(FOLDER_FAILED % TEMP_FOLDER), "one naming the folder and a reason", shown)
+    s.check.equal("broadcasts", [], t.broadcasts())
