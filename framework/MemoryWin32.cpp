@@ -1,6 +1,34 @@
-// The installer links no C++ runtime library: allocation goes straight to
-// msvcrt, and a failed allocation returns null instead of throwing.
-#include <stdlib.h>
+// The installer's memory comes from the process heap: it links no C
+// runtime, whose malloc it would otherwise use. A failed allocation returns
+// null, also from new, which never throws here.
+#include <windows.h>
+
+extern "C" {
+
+void* malloc(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size ? size : 1); }
+
+void* calloc(size_t count, size_t size)
+{
+    if (size && count > (size_t)-1 / size)
+        return 0;
+    size_t total = count * size;
+    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, total ? total : 1);
+}
+
+void free(void* p)
+{
+    if (p)
+        HeapFree(GetProcessHeap(), 0, p);
+}
+
+void* realloc(void* p, size_t size)
+{
+    if (!p)
+        return malloc(size);
+    return HeapReAlloc(GetProcessHeap(), 0, p, size ? size : 1);
+}
+
+}
 
 void* operator new(size_t size) { return malloc(size); }
 void* operator new[](size_t size) { return malloc(size); }
@@ -9,4 +37,6 @@ void operator delete[](void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
 void operator delete[](void* p, size_t) noexcept { free(p); }
 
-extern "C" void __cxa_pure_virtual() { abort(); }
+// A pure virtual function called through a half-built object: a bug that
+// ends the run.
+extern "C" void __cxa_pure_virtual() { ExitProcess(3); }

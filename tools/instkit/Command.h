@@ -29,3 +29,5 @@ extern const Command extractCommand;
 extern const Command blockCommand;
 extern const Command brandingCommand;
 extern const Command brandCommand;
+extern const Command buildCommand;
+extern const Command verifyCommand;
