@@ -1,34 +1,9 @@
-// The installer's memory comes from the process heap: it links no C
-// runtime, whose malloc it would otherwise use. A failed allocation returns
-// null, also from new, which never throws here.
+// Code built on the framework links no C++ runtime library: new goes
+// straight to malloc (the process heap in the installer, msvcrt's in the
+// sample programs), and a failed allocation returns null instead of
+// throwing.
+#include <stdlib.h>
 #include <windows.h>
-
-extern "C" {
-
-void* malloc(size_t size) { return HeapAlloc(GetProcessHeap(), 0, size ? size : 1); }
-
-void* calloc(size_t count, size_t size)
-{
-    if (size && count > (size_t)-1 / size)
-        return 0;
-    size_t total = count * size;
-    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, total ? total : 1);
-}
-
-void free(void* p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-}
-
-void* realloc(void* p, size_t size)
-{
-    if (!p)
-        return malloc(size);
-    return HeapReAlloc(GetProcessHeap(), 0, p, size ? size : 1);
-}
-
-}
 
 void* operator new(size_t size) { return malloc(size); }
 void* operator new[](size_t size) { return malloc(size); }
