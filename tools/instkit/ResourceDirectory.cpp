@@ -21,7 +21,7 @@ struct DirectoryReader {
     const Bytes& image;
     const PeLayout& layout;
     size_t base;          // file offset of the root table
-    uint32_t room;        // bytes of the section's file data from base on
+    uint32_t room;        // bytes of the section's file data from base on (the file may be shorter)
     std::set<uint32_t> visitedTables;
     std::vector<Resource> resources;
     size_t entries = 0;
@@ -30,6 +30,8 @@ struct DirectoryReader {
     {
         if (offset > room || room - offset < size)
             throw PeFault(std::string("has a resource directory whose ") + what + " lies outside its section");
+        if (offset > image.size() - base || image.size() - base - offset < size)
+            throw PeFault("is cut short inside the resource directory");
     }
 
     ResourceKey ReadKey(uint32_t field)
@@ -148,8 +150,6 @@ std::vector<Resource> ReadResources(const Bytes& image, const PeLayout& layout)
             room = section.rawSize - (directory.rva - section.virtualAddress);
             break;
         }
-    if (room > image.size() - base)
-        room = (uint32_t)(image.size() - base);
     DirectoryReader reader{image, layout, base, room, {}, {}, 0};
     reader.ReadTable(0, 0, nullptr);
     return reader.resources;
