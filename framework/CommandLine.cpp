@@ -13,44 +13,50 @@ int ReadArgument(const char*& p, char* out, bool isProgram)
     if (!*p)
         return -1;
     int length = 0;
-    bool quoted = false;
+    auto put = [&](char c) {
+        if (out)
+            out[length] = c;
+        ++length;
+    };
     if (isProgram) {
         // The program's path takes no escapes: Windows paths hold no quotes.
         if (*p == '"') {
-            for (++p; *p && *p != '"'; ++p, ++length)
-                if (out)
-                    out[length] = *p;
+            for (++p; *p && *p != '"'; ++p)
+                put(*p);
             if (*p)
                 ++p;
         } else {
-            for (; *p && !IsBlank(*p); ++p, ++length)
-                if (out)
-                    out[length] = *p;
+            for (; *p && !IsBlank(*p); ++p)
+                put(*p);
         }
         return length;
     }
+    bool quoted = false;
     while (*p && (quoted || !IsBlank(*p))) {
-        int backslashes = 0;
-        while (*p == '\\') {
-            ++backslashes;
-            ++p;
-        }
-        int literal = *p == '"' ? backslashes / 2 : backslashes;
-        for (int i = 0; i < literal; ++i, ++length)
-            if (out)
-                out[length] = '\\';
-        if (*p != '"')
+        if (*p == '\\') {
+            int backslashes = 0;
+            for (; *p == '\\'; ++p)
+                ++backslashes;
+            bool beforeQuote = *p == '"';
+            for (int i = 0; i < (beforeQuote ? backslashes / 2 : backslashes); ++i)
+                put('\\');
+            if (beforeQuote && backslashes % 2 == 1) {
+                put('"');
+                ++p;
+            }
             continue;
-        if (backslashes % 2 == 1 || (quoted && p[1] == '"')) {
-            if (quoted && backslashes % 2 == 0)
-                ++p;   // the first of a doubled quote
-            if (out)
-                out[length] = '"';
-            ++length;
-        } else {
-            quoted = !quoted;
         }
-        ++p;
+        if (*p == '"') {
+            if (quoted && p[1] == '"') {
+                put('"');
+                p += 2;
+            } else {
+                quoted = !quoted;
+                ++p;
+            }
+            continue;
+        }
+        put(*p++);
     }
     return length;
 }
