@@ -101,7 +101,9 @@ size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, ui
         // The loader maps only the file data of a section; past it is zeros.
         uint32_t mapped = section.rawSize < section.virtualSize || section.virtualSize == 0 ? section.rawSize
                                                                                             : section.virtualSize;
-        if (rva < section.virtualAddress || rva - section.virtualAddress >= mapped)
+        // Empty data may stand at the very end.
+        if (rva < section.virtualAddress || rva - section.virtualAddress > mapped ||
+            (size > 0 && rva - section.virtualAddress == mapped))
             continue;
         uint32_t into = rva - section.virtualAddress;
         if (size > mapped - into)

@@ -251,8 +251,8 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
     for (const Resource& r : resources) {
         at = Align(at, DATA_ALIGNMENT);
         dataAt.push_back(at);
-        if (r.size > 0xFFFFFFFFu - at - DATA_ALIGNMENT)
-            throw PeFault("would have a resource section past 4 GB");
+        if (r.size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
+            throw PeFault("would have a resource section past 2 GB");
         at += r.size;
     }
 

@@ -17,10 +17,16 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
             found = &section;
     if (!found)
         throw PeFault("has a resource directory that does not start a section");
-    for (const PeSection& section : layout.sections)
-        if (&section != found && (section.virtualAddress > found->virtualAddress ||
-                                  (section.rawSize && section.rawOffset > found->rawOffset)))
+    for (const PeSection& section : layout.sections) {
+        if (&section == found)
+            continue;
+        uint64_t extent = section.virtualSize > section.rawSize ? section.virtualSize : section.rawSize;
+        if (section.virtualAddress > found->virtualAddress ||
+            (section.rawSize && (uint64_t)section.rawOffset + section.rawSize > found->rawOffset))
             throw PeFault("has a section after its resource section");
+        if (section.virtualAddress + extent > found->virtualAddress)
+            throw PeFault("has a section that overlaps its resource section");
+    }
     if ((uint64_t)found->rawOffset + found->rawSize != image.size())
         throw PeFault("does not end with its resource section");
     if (DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY).size)
