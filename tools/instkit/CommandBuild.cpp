@@ -4,14 +4,13 @@
 #include "BrandingBlock.h"
 #include "BrandingFileCheck.h"
 #include "InstallerImage.h"
+#include "TemporaryFolder.h"
 #include "WholeFile.h"
 
 #include "PayloadArchiveWriter.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -123,25 +122,7 @@ bool HoldsSetupProgram(const std::vector<std::string>& files)
     return false;
 }
 
-// A temporary folder for the packed archives, removed with everything in it.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "instkit.XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            throw std::runtime_error("Couldn't create a temporary folder in '" + fs::temp_directory_path().string() +
-                                     "': " + std::strerror(errno));
-        path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const ScratchFolder& scratch)
+std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const TemporaryFolder& scratch)
 {
     if (part.kind == PartSource::LEFT_OUT)
         return nullptr;
@@ -153,7 +134,7 @@ std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const
     if (std::strcmp(name, "setup") == 0 && !HoldsSetupProgram(files))
         throw std::runtime_error("The setup folder '" + part.path + "' holds no Setup.exe, the program that the "
                                  "installer runs.");
-    std::string archive = scratch.path + "/" + name + ".archive";
+    std::string archive = scratch.File(std::string(name) + ".archive");
     ProgressLine progress;
     WritePayloadArchive(archive, files, [&](const std::string& file, uint64_t done, uint64_t total) {
         int percent = total ? (int)(done * 100 / total) : 100;
@@ -177,7 +158,7 @@ int Build(const std::vector<std::string>& arguments)
         Bytes branding = ReadBlockBrandingFile(options.branding);
         FillBrandedBlock(block.data(), branding.data(), branding.size());
     }
-    ScratchFolder scratch;
+    TemporaryFolder scratch;
     std::unique_ptr<Bytes> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<Bytes> product = ArchiveOf(options.product, "product", scratch);
     InstallerParts parts = {&block, setup.get(), product.get()};

@@ -6,9 +6,7 @@
 #include "Resource.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 const PayloadPart payloadArchiveParts[2] = {
@@ -37,16 +35,11 @@ InstallerPayloadFiles::InstallerPayloadFiles(const std::string& installerPath)
         }
     }
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "instkit.XXXXXX").string();
-    if (!mkdtemp(&pattern[0]))
-        throw std::runtime_error("Couldn't create a temporary folder in '" +
-                                 std::filesystem::temp_directory_path().string() + "': " + std::strerror(errno));
-    folder = pattern;
     for (int i = 0; i < 2; ++i) {
         const Resource* archive = image.Part(payloadArchiveParts[i].id);
         if (!archive)
             continue;
-        archives[i] = folder + "/" + payloadArchiveParts[i].folder + ".archive";
+        archives[i] = folder.File(std::string(payloadArchiveParts[i].folder) + ".archive");
         std::ofstream out(archives[i], std::ios::binary);
         out.write((const char*)archive->data, archive->size);
         out.close();
@@ -63,9 +56,6 @@ InstallerPayloadFiles::~InstallerPayloadFiles()
     for (const std::string& archive : archives)
         if (!archive.empty())
             ForgetMessageName(archive);
-    std::error_code ignored;
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, ignored);
 }
 
 const std::string* InstallerPayloadFiles::Archive(const PayloadPart& part) const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "InstallerImage.h"
+#include "TemporaryFolder.h"
 
 #include <string>
 
@@ -43,7 +44,7 @@ public:
 private:
     std::string path;
     InstallerImage image;
-    std::string folder;
+    TemporaryFolder folder;
     std::string archives[2];
     bool hasArchive[2] = {false, false};
     Bytes brandingFile;
