@@ -32,6 +32,7 @@ endfunction()
 # from the four system libraries alone, and it has no relocations, so that
 # its resource section is its last section and instkit build can grow it
 # without moving anything else (Windows loads an executable at its base).
+# Its time stamp is zero, so that the same sources give the same stub.
 function(installer_stub_link_options target)
     installer_link_options(${target})
     target_link_libraries(${target} PRIVATE installer_runtime kernel32 user32 advapi32 shell32 gcc)

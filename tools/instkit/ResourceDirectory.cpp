@@ -182,7 +182,6 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
     // The tables, breadth first: the root, each type's table, each name's.
     Table root;
     std::vector<Table> typeTables, nameTables;
-    std::vector<size_t> firstResourceOfName;
     for (size_t i = 0; i < resources.size(); ++i) {
         const Resource& r = resources[i];
         bool newType = i == 0 || !(resources[i - 1].type == r.type);
