@@ -4,14 +4,16 @@
 #     [BRANDING <branding file>]
 #     [OUTPUT_NAME <name>])
 #
-# Builds an installer that carries a setup archive (resource 130) packed from
-# the setup files, a product archive (131) packed from the product files, the
-# branding block (129), unfilled unless a branding file is given, and the
-# check values of the two archives (132), which the installer verifies. A part
-# that is given no files is left out of the executable, as the tests of a
-# missing resource need. Files may be generator expressions such as
-# $<TARGET_FILE:...>; a folder's files are taken when CMake configures.
-# The executable is <binary dir>/<target>/<OUTPUT_NAME or Installer>.exe.
+# Builds an installer the one way there is: instkit build, onto the stub
+# (target installer_stub). It carries a setup archive (resource 130) packed
+# from the setup files, a product archive (131) packed from the product
+# files, the check values of both (132), and the branding block (129),
+# unfilled unless a branding file is given. A part that is given nothing is
+# left out of the executable, as the tests of a missing resource need.
+# Files may be generator expressions such as $<TARGET_FILE:...>; they are
+# copied into a folder of their own, whose files instkit packs in name
+# order. The executable is <binary dir>/<target>/<OUTPUT_NAME or
+# Installer>.exe, also given by the target's property INSTALLER_FILE.
 function(add_installer target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SETUP_DIR;SETUP_ARCHIVE;PRODUCT_DIR;PRODUCT_ARCHIVE;BRANDING;OUTPUT_NAME"
                           "SETUP_FILES;PRODUCT_FILES")
@@ -19,69 +21,43 @@ function(add_installer target)
         set(ARG_OUTPUT_NAME Installer)
     endif()
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
-    set(rc ${work}/${target}.rc)
-    set(rc_text "#include \"Installer.rc\"\n")
-
-    # Branding block.
-    set(block ${work}/branding.block)
-    set(block_args ${block})
-    if(ARG_BRANDING)
-        list(APPEND block_args ${ARG_BRANDING})
-    endif()
-    add_custom_command(OUTPUT ${block}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
-        COMMAND ${INSTKIT} block ${block_args}
-        DEPENDS ${INSTKIT} ${ARG_BRANDING}
-        COMMENT "Branding block of ${target}" VERBATIM)
-    string(APPEND rc_text "129 DataFile \"${block}\"\n")
-    set(payloads ${block})
-    set(checked_SETUP -)
-    set(checked_PRODUCT -)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}/${ARG_OUTPUT_NAME}.exe)
+    set(arguments -o ${output} --stub $<TARGET_FILE:installer_stub>)
+    set(depends ${INSTKIT} installer_stub)
+    set(copy_steps "")
 
     foreach(part SETUP PRODUCT)
-        if(part STREQUAL SETUP)
-            set(id 130)
-        else()
-            set(id 131)
-        endif()
-        set(files ${ARG_${part}_FILES})
-        if(ARG_${part}_DIR)
-            file(GLOB dir_files LIST_DIRECTORIES false ${ARG_${part}_DIR}/*)
-            list(SORT dir_files)
-            list(APPEND files ${dir_files})
-        endif()
+        string(TOLOWER ${part} name)
         if(ARG_${part}_ARCHIVE)
-            set(archive ${ARG_${part}_ARCHIVE})
-        elseif(files)
-            string(TOLOWER ${part} name)
-            set(archive ${work}/${name}.archive)
-            add_custom_command(OUTPUT ${archive}
-                COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
-                COMMAND ${INSTKIT} pack ${archive} ${files}
-                DEPENDS ${INSTKIT} ${files}
-                COMMENT "Packing the ${name} archive of ${target}" VERBATIM)
+            list(APPEND arguments --${name}-archive ${ARG_${part}_ARCHIVE})
+            list(APPEND depends ${ARG_${part}_ARCHIVE})
+        elseif(ARG_${part}_DIR)
+            file(GLOB dir_files LIST_DIRECTORIES false ${ARG_${part}_DIR}/*)
+            list(APPEND arguments --${name} ${ARG_${part}_DIR})
+            list(APPEND depends ${dir_files})
+        elseif(ARG_${part}_FILES)
+            set(folder ${work}/${name})
+            list(APPEND copy_steps
+                COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+                COMMAND ${CMAKE_COMMAND} -E copy ${ARG_${part}_FILES} ${folder})
+            list(APPEND arguments --${name} ${folder})
+            list(APPEND depends ${ARG_${part}_FILES})
         else()
-            continue()
+            list(APPEND arguments --no-${name})
         endif()
-        string(APPEND rc_text "${id} DataFile \"${archive}\"\n")
-        list(APPEND payloads ${archive})
-        set(checked_${part} ${archive})
     endforeach()
+    if(ARG_BRANDING)
+        list(APPEND arguments --branding ${ARG_BRANDING})
+        list(APPEND depends ${ARG_BRANDING})
+    endif()
 
-    set(check ${work}/payload.check)
-    add_custom_command(OUTPUT ${check}
-        COMMAND ${INSTKIT} payload-check ${check} ${checked_SETUP} ${checked_PRODUCT}
-        DEPENDS ${INSTKIT} ${payloads}
-        COMMENT "Check values of ${target}'s archives" VERBATIM)
-    string(APPEND rc_text "132 DataFile \"${check}\"\n")
-    list(APPEND payloads ${check})
-
-    file(GENERATE OUTPUT ${rc} CONTENT "${rc_text}")
-    add_executable(${target} WIN32 ${rc})
-    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${payloads};${PROJECT_SOURCE_DIR}/resources/Installer.rc;${PROJECT_SOURCE_DIR}/resources/Texts.h")
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/resources)
-    target_link_libraries(${target} PRIVATE installer_code)
-    installer_link_options(${target})
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME}
-                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
+    add_custom_command(OUTPUT ${output}
+        ${copy_steps}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}
+        COMMAND ${INSTKIT} build ${arguments}
+        DEPENDS ${depends}
+        COMMENT "Building the installer ${target}" VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${output})
+    set_target_properties(${target} PROPERTIES INSTALLER_FILE ${output})
 endfunction()

@@ -23,6 +23,11 @@ protected:
     int exitCode;
 };
 
+// Runs the one application object: its start-up hook, a message loop only
+// when that returns true, then its exit hook, whose result it returns (2
+// when there is no application object). The entry point calls it.
+int RunApplication();
+
 // The running application object (null before it is constructed).
 CWinApp* AfxGetApp();
 // The executable's file name without its extension: the title of every

@@ -2,7 +2,6 @@
 
 #include "String.h"
 
-#include <stdlib.h>
 #include <windows.h>
 
 namespace {
@@ -23,7 +22,9 @@ bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::ExitInstance() { return exitCode; }
 
-void CWinApp::ParseCommandLine(CCommandLineInfo& info) { DispatchArguments(info, __argc, __argv); }
+// The command line as Windows gives it, split here: the installer has no C
+// runtime that would split it into argv.
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) { DispatchCommandLine(info, GetCommandLineA()); }
 
 CWinApp* AfxGetApp() { return theApp; }
 
@@ -50,7 +51,7 @@ const char* AppName()
     return name;
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int RunApplication()
 {
     CWinApp* app = AfxGetApp();
     if (!app)
@@ -64,3 +65,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
     return app->ExitInstance();
 }
+
+// The entry of the programs that link the C runtime (the sample setup
+// program); the installer enters through framework/EntryWin32.cpp.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunApplication(); }

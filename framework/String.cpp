@@ -1,6 +1,7 @@
 #include "String.h"
 
-#include <stdio.h>
+#include "Format.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -180,33 +181,17 @@ bool CString::Format(const char* format, ...)
 
 bool CString::FormatV(const char* format, va_list args)
 {
-    // msvcrt's _vsnprintf returns -1 when the buffer is too small, C99's
-    // vsnprintf the length it needs; growing until it fits serves both.
-    int size = 256;
-    for (;;) {
-        char* buffer = (char*)malloc((size_t)size);
-        if (!buffer)
-            return false;
-        va_list copy;
-        va_copy(copy, args);
-#ifdef _WIN32
-        int n = _vsnprintf(buffer, (size_t)size, format, copy);
-#else
-        int n = vsnprintf(buffer, (size_t)size, format, copy);
-#endif
-        va_end(copy);
-        if (n >= 0 && n < size) {
-            free(data);
-            data = buffer;
-            length = n;
-            capacity = size - 1;
-            return true;
-        }
-        free(buffer);
-        if (size > (1 << 24))
-            return false;
-        size = n >= size ? n + 1 : size * 2;
-    }
+    // Measured first, then written into a buffer of exactly that size.
+    int length = FormatText(0, 0, format, args);
+    char* buffer = (char*)malloc((size_t)length + 1);
+    if (!buffer)
+        return false;
+    FormatText(buffer, length + 1, format, args);
+    free(data);
+    data = buffer;
+    this->length = length;
+    capacity = length;
+    return true;
 }
 
 char* CString::GetBuffer(int minLength)

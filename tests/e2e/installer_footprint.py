@@ -1,40 +1,89 @@
 #!/usr/bin/env python3
-"""installer_footprint.py OBJDUMP DELIVERED.exe WITHOUT_ARCHIVES.exe
+"""installer_footprint.py OBJDUMP DELIVERED.exe STUB.exe
 
-The installer is a small download that starts on Windows 95 and NT 4.0:
-its code weighs at most 64 KB (measured on a build that carries no
-archives, as the payload is the product's own weight), it has subsystem
-version 4.0, and it imports from no DLL but those every such system has."""
+The installer is a small download that starts on Windows 95 and NT 4.0 and
+asks for administrator rights on today's Windows: the stub (the installer
+without its payload, as the payload is the product's own weight) weighs at
+most 40 KB; both have subsystem version 4.0, import from exactly the four
+system libraries every such system has (no C runtime DLL), and carry a
+well-formed manifest (resource type 24, id 1) that requires administrator
+rights and names supported Windows versions. The resources are read with
+objdump, a reader independent of instkit."""
 
 import os
 import re
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
-ALLOWED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "SHELL32.DLL", "MSVCRT.DLL"}
-MAXIMUM_BYTES = 64 * 1024
+REQUIRED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL", "SHELL32.DLL"}
+MAXIMUM_STUB_BYTES = 40 * 1024
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 
 
-def header_failures(installer, objdump):
-    headers = subprocess.run([objdump, "-p", installer], check=True, capture_output=True, text=True).stdout
+def manifest_bytes(installer, headers):
+    """The bytes of resource 24/1 (any language), or None."""
+    listing = headers[headers.find("Resource Directory section"):]
+    match = re.search(r"Entry: ID: 0x000018,.*?\n.*?Entry: ID: 0x000001,.*?Leaf: Addr: 0x([0-9a-f]+), Size: 0x([0-9a-f]+)",
+                      listing, re.S)
+    if not match:
+        return None
+    rva, size = int(match.group(1), 16), int(match.group(2), 16)
+    image_base = int(re.search(r"ImageBase\s+([0-9a-f]+)", headers).group(1), 16)
+    data = open(installer, "rb").read()
+    for name, vma, offset, raw in sections(installer):
+        start = vma - image_base
+        if start <= rva < start + raw:
+            return data[offset + rva - start:offset + rva - start + size]
+    return None
+
+
+def sections(installer):
+    listing = subprocess.run([OBJDUMP, "-h", installer], check=True, capture_output=True, text=True).stdout
+    for m in re.finditer(r"^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)", listing, re.M):
+        yield m.group(1), int(m.group(3), 16), int(m.group(4), 16), int(m.group(2), 16)
+
+
+def manifest_failures(manifest):
+    if manifest is None:
+        return ["manifest: no resource of type 24 with id 1"]
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as error:
+        return ["manifest: not well-formed XML: %s" % error]
+    failures = []
+    levels = [e.get("level") for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
+    if levels != ["requireAdministrator"]:
+        failures.append("manifest: requestedExecutionLevel: expected ['requireAdministrator'], got %s" % levels)
+    if not [e.get("Id") for e in root.iter(COMPATIBILITY + "supportedOS") if e.get("Id")]:
+        failures.append("manifest: no supportedOS element with an Id")
+    return failures
+
+
+def header_failures(installer):
+    headers = subprocess.run([OBJDUMP, "-p", installer], check=True, capture_output=True, text=True).stdout
     failures = []
     dlls = set(name.upper() for name in re.findall(r"DLL Name: (\S+)", headers))
-    if not dlls or not dlls <= ALLOWED_DLLS:
-        failures.append("imported DLLs: expected some of %s, got %s" % (sorted(ALLOWED_DLLS), sorted(dlls)))
+    if dlls != REQUIRED_DLLS:
+        failures.append("imported DLLs: expected %s, got %s" % (sorted(REQUIRED_DLLS), sorted(dlls)))
     version = re.search(r"MajorSubsystemVersion\s+(\d+)\s+MinorSubsystemVersion\s+(\d+)", headers)
     if not version or version.groups() != ("4", "0"):
         failures.append("subsystem version: expected 4.0, got %s" % (".".join(version.groups()) if version else None))
+    failures += manifest_failures(manifest_bytes(installer, headers))
     return ["%s: %s" % (installer, failure) for failure in failures]
 
 
-def main(objdump, delivered, without_archives):
-    failures = header_failures(delivered, objdump) + header_failures(without_archives, objdump)
-    size = os.path.getsize(without_archives)
-    if size > MAXIMUM_BYTES:
-        failures.append("%s: size: expected at most %d bytes, got %d" % (without_archives, MAXIMUM_BYTES, size))
+def main(delivered, stub):
+    failures = header_failures(delivered) + header_failures(stub)
+    size = os.path.getsize(stub)
+    if size > MAXIMUM_STUB_BYTES:
+        failures.append("%s: size: expected at most %d bytes, got %d" % (stub, MAXIMUM_STUB_BYTES, size))
+    print("stub: %d bytes of at most %d" % (size, MAXIMUM_STUB_BYTES))
     print("\n".join(failures))
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:]))
+    OBJDUMP = sys.argv[1]
+    sys.exit(main(*sys.argv[2:]))

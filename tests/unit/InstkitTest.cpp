@@ -1,6 +1,8 @@
 #include "PayloadTestFiles.h"
 
 #include "BrandingBlock.h"
+#include "PeTestImage.h"
+#include "ResourceSection.h"
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -51,7 +53,7 @@ TEST(Instkit, ExitStatusAndMessagesNameTheFile)
         std::string shown;   // part of the output
     } cases[] = {
         {"", 2, "Usage: instkit"},
-        {"--help", 0, "extract ARCHIVE FOLDER [--server-name NAME]"},
+        {"--help", 0, "extract (ARCHIVE | INSTALLER.exe) FOLDER [--server-name NAME]"},
         {"pack --help", 0, "Usage: instkit pack ARCHIVE FILE..."},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
         {"pack " + scratch.File("x"), 2, "Usage: instkit pack"},
@@ -123,4 +125,185 @@ TEST(Instkit, PayloadCheckHoldsTheCrcOfEachArchiveLittleEndian)
     EXPECT_EQ((Bytes{0x26, 0x39, 0xF4, 0xCB, 0x39, 0xA3, 0x4F, 0x41}), ReadFile(scratch.File("both")));
     EXPECT_EQ(0, Instkit("payload-check " + scratch.File("no-setup") + " - " + scratch.File("product")).status);
     EXPECT_EQ((Bytes{0, 0, 0, 0, 0x39, 0xA3, 0x4F, 0x41}), ReadFile(scratch.File("no-setup")));
+}
+
+namespace {
+
+// A stub, a setup folder and a product folder, and the installer built of
+// them: the inputs of instkit build as a release engineer has them.
+struct BuildInputs {
+    ScratchFolder scratch;
+    std::string stub = scratch.File("stub.exe");
+    std::string setup = scratch.File("setup");
+    std::string product = scratch.File("product");
+    std::string branding = scratch.File("relay.lib");
+
+    BuildInputs()
+    {
+        WriteFile(stub, pe_test::MakeStub());
+        std::filesystem::create_directory(setup);
+        WriteFile(setup + "/Setup.exe", BytesOf("MZ setup"));
+        WriteFile(setup + "/setup.ini", BytesOf("[setup]"));
+        std::filesystem::create_directory(product);
+        WriteFile(product + "/MailWarden.exe", BytesOf("MZ server"));
+        WriteFile(product + "/index.html", Bytes(100000, '<'));
+        WriteFile(product + "/empty", Bytes());
+        Instkit("branding write " + branding + " 'PN=Relay One' EX=relay.exe");
+    }
+    std::string Build(const std::string& output, const std::string& more = "") const
+    {
+        return "build -o " + output + " --stub " + stub + " --setup " + setup + " --product " + product + more;
+    }
+};
+
+// The offset in the file of the data of DataFile resource id.
+size_t ResourceOffset(const Bytes& image, int id, uint32_t* size)
+{
+    for (const Resource& r : ReadResources(image, ReadPeLayout(image)))
+        if (r.type == ResourceKey::Name("DATAFILE") && r.name == ResourceKey::Id((uint16_t)id)) {
+            *size = r.size;
+            return (size_t)(r.data - image.data());
+        }
+    return 0;
+}
+
+}
+
+TEST(InstkitBuild, BuildsOntoTheStubAndOpensWhatItBuilt)
+{
+    BuildInputs in;
+    const std::string& dir = in.scratch.File("");
+    ASSERT_EQ(0, Instkit(in.Build(dir + "a.exe")).status) << Instkit(in.Build(dir + "a.exe")).output;
+    ASSERT_EQ(0, Instkit(in.Build(dir + "again.exe")).status);
+    EXPECT_EQ(ReadFile(dir + "a.exe"), ReadFile(dir + "again.exe")) << "the same inputs give the same bytes";
+
+    InstkitRun list = Instkit("list " + dir + "a.exe");
+    EXPECT_EQ(0, list.status);
+    EXPECT_EQ("branding: unbranded\n"
+              "setup/Setup.exe\t8\nsetup/setup.ini\t7\n"
+              "product/MailWarden.exe\t9\nproduct/empty\t0\nproduct/index.html\t100000\n",
+              list.output);
+    InstkitRun verify = Instkit("verify " + dir + "a.exe");
+    EXPECT_EQ(0, verify.status) << verify.output;
+    EXPECT_NE(std::string::npos, verify.output.find("is sound: unbranded; 2 setup and 3 product entries, check values match"))
+        << verify.output;
+    EXPECT_EQ(0, Instkit("extract " + dir + "a.exe " + dir + "out").status);
+    EXPECT_EQ(BytesOf("MZ setup"), ReadFile(dir + "out/setup/Setup.exe"));
+    EXPECT_EQ(Bytes(100000, '<'), ReadFile(dir + "out/product/index.html"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "out/mw3ras.lib")) << "an unbranded installer carries no branding file";
+
+    ASSERT_EQ(0, Instkit(in.Build(dir + "branded.exe", " --branding " + in.branding)).status);
+    list = Instkit("list " + dir + "branded.exe");
+    EXPECT_EQ("branding: Relay One (server relay.exe)\n", list.output.substr(0, list.output.find('\n') + 1));
+    EXPECT_EQ(0, Instkit("extract " + dir + "branded.exe " + dir + "branded").status);
+    EXPECT_EQ(ReadFile(in.branding), ReadFile(dir + "branded/mw3ras.lib"));
+
+    // Branding in place fills the block alone: the bytes of a branded
+    // build, and back.
+    std::filesystem::copy_file(dir + "a.exe", dir + "in-place.exe");
+    EXPECT_EQ(0, Instkit("brand " + dir + "in-place.exe " + in.branding).status);
+    EXPECT_EQ(ReadFile(dir + "branded.exe"), ReadFile(dir + "in-place.exe"));
+    EXPECT_EQ(0, Instkit("brand --clear " + dir + "in-place.exe").status);
+    EXPECT_EQ(ReadFile(dir + "a.exe"), ReadFile(dir + "in-place.exe"));
+}
+
+TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    std::filesystem::create_directories(dir + "no-setup");
+    WriteFile(dir + "no-setup/install.exe", BytesOf("MZ"));
+    std::filesystem::create_directories(dir + "nested/inner");
+    WriteFile(dir + "nested/MailWarden.exe", BytesOf("MZ"));
+    std::filesystem::create_directories(dir + "odd");
+    WriteFile(dir + "odd/a:b.html", BytesOf("x"));
+    WriteFile(dir + "text.exe", BytesOf("not a program"));
+    WriteFile(dir + "bare.exe", pe_test::MakeImage({{".text", Bytes(8, 1), false}}, [](uint32_t) { return Bytes(); }));
+    WriteFile(dir + "bad.lib", BytesOf("not a branding file"));
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string shown;
+    } cases[] = {
+        {"build --setup " + in.setup + " --product " + in.product, 2, "-o OUT.exe is needed"},
+        {"build -o " + dir + "x.exe --product " + in.product, 2, "the setup archive is needed"},
+        {"build -o " + dir + "x.exe --setup " + in.setup + " --no-setup --no-product", 2, "the setup archive is named twice"},
+        {"build -o " + dir + "x.exe --stub " + in.stub + " --setup " + dir + "no-setup --no-product", 1,
+         "The setup folder '" + dir + "no-setup' holds no Setup.exe"},
+        {"build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product " + dir + "nested", 1,
+         "'" + dir + "nested/inner' is not a plain file"},
+        {"build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product " + dir + "odd", 1,
+         "The file '" + dir + "odd/a:b.html' has no name that an archive entry can take"},
+        {"build -o " + dir + "x.exe --stub " + dir + "text.exe --no-setup --no-product", 1,
+         "The stub '" + dir + "text.exe' is not a Windows program"},
+        {"build -o " + dir + "x.exe --stub " + dir + "bare.exe --no-setup --no-product", 1,
+         "The stub '" + dir + "bare.exe' has no resource section."},
+        {"build -o " + dir + "x.exe --stub " + dir + "absent.exe --no-setup --no-product", 1,
+         "Couldn't open the file '" + dir + "absent.exe'"},
+        {"build -o " + in.stub + " --stub " + in.stub + " --no-setup --no-product", 1, "is the stub itself"},
+        {in.Build(dir + "x.exe", " --branding " + dir + "bad.lib"), 1, "'" + dir + "bad.lib' is not a branding file"},
+    };
+    for (const Case& c : cases) {
+        InstkitRun run = Instkit(c.arguments);
+        EXPECT_EQ(c.status, run.status) << "instkit " << c.arguments << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.shown)) << "instkit " << c.arguments << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "x.exe")) << "a failed build leaves no installer";
+    EXPECT_EQ(pe_test::MakeStub(), ReadFile(in.stub)) << "the stub is never written";
+}
+
+TEST(InstkitInstallers, DamagedOrForeignFilesGetAClearAnswer)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    ASSERT_EQ(0, Instkit(in.Build(dir + "good.exe")).status);
+    Bytes good = ReadFile(dir + "good.exe");
+    uint32_t size = 0;
+    size_t product = ResourceOffset(good, 131, &size);
+    ASSERT_NE(0u, product);
+
+    WriteFile(dir + "cut.exe", Bytes(good.begin(), good.begin() + good.size() / 2));
+    Bytes changed = good;
+    changed[product + size / 2] ^= 0x20;
+    WriteFile(dir + "changed.exe", changed);
+    // Check values one byte short, the rest of the installer as built.
+    std::vector<Resource> resources = ReadResources(good, ReadPeLayout(good));
+    for (Resource& r : resources)
+        if (r.name == ResourceKey::Id(132))
+            r.size = 7;
+    Bytes shortCheck = ReplaceResources(good, resources);
+    WriteFile(dir + "short-check.exe", shortCheck);
+    Bytes dos(128, 0);   // a DOS program: no PE header
+    dos[0] = 'M';
+    dos[1] = 'Z';
+    WriteFile(dir + "dos.exe", dos);
+    WriteFile(dir + "bare.exe", pe_test::MakeImage({{".text", Bytes(8, 1), false}}, [](uint32_t) { return Bytes(); }));
+    WriteFile(dir + "readme.txt", BytesOf("hello"));
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string shown;
+    } cases[] = {
+        {"verify " + dir + "cut.exe", 1, "'" + dir + "cut.exe' is cut short"},
+        {"list " + dir + "cut.exe", 1, "'" + dir + "cut.exe' is cut short"},
+        {"extract " + dir + "cut.exe " + dir + "o1", 1, "'" + dir + "cut.exe' is cut short"},
+        {"verify " + dir + "changed.exe", 1,
+         "'" + dir + "changed.exe' is damaged: its product archive (DataFile 131) does not match its check value."},
+        {"list " + dir + "changed.exe", 1, "product archive (DataFile 131) does not match its check value"},
+        {"extract " + dir + "changed.exe " + dir + "o2", 1, "product archive (DataFile 131) does not match"},
+        {"verify " + dir + "short-check.exe", 1, "its check values (DataFile 132) have 7 bytes instead of 8."},
+        {"verify " + dir + "dos.exe", 1, "'" + dir + "dos.exe' is not a Windows program: it has no PE header."},
+        {"verify " + dir + "readme.txt", 1, "'" + dir + "readme.txt' is not a Windows program: it does not start with \"MZ\"."},
+        {"list " + dir + "readme.txt", 1, "The archive '" + dir + "readme.txt' is damaged"},
+        {"verify " + dir + "bare.exe", 1, "'" + dir + "bare.exe' has no branding block (DataFile 129)."},
+        {"list " + dir + "bare.exe", 0,
+         "branding: none (no DataFile 129)\nsetup: none (no DataFile 130)\nproduct: none (no DataFile 131)\n"},
+    };
+    for (const Case& c : cases) {
+        InstkitRun run = Instkit(c.arguments);
+        EXPECT_EQ(c.status, run.status) << "instkit " << c.arguments << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.shown)) << "instkit " << c.arguments << "\n" << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "o2/product")) << "a damaged product archive is not unpacked";
 }

@@ -1,5 +1,8 @@
 #include "BrandingFileCheck.h"
 
+#include "BrandingBlock.h"
+#include "WholeFile.h"
+
 #include <stdexcept>
 
 void ReadBrandingFileInto(BrandingProfile& profile, const std::string& path, std::vector<unsigned char> bytes)
@@ -18,4 +21,15 @@ void ReadBrandingFileInto(BrandingProfile& profile, const std::string& path, std
         break;
     }
     throw std::runtime_error("Couldn't read the branding file " + file + ": out of memory.");
+}
+
+std::vector<unsigned char> ReadBlockBrandingFile(const std::string& path)
+{
+    std::vector<unsigned char> branding = ReadWholeFile(path);
+    BrandingProfile profile;
+    ReadBrandingFileInto(profile, path, branding);
+    if (branding.size() > BRANDING_MAX_FILE)
+        throw std::runtime_error("The branding file '" + path + "' has " + std::to_string(branding.size()) +
+                                 " bytes; a branding block holds at most " + std::to_string(BRANDING_MAX_FILE) + ".");
+    return branding;
 }

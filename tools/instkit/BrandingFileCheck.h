@@ -11,3 +11,7 @@
 // profile. Throws std::runtime_error naming the file when it is not a
 // branding file or is damaged.
 void ReadBrandingFileInto(BrandingProfile& profile, const std::string& path, std::vector<unsigned char> bytes);
+
+// The bytes of the branding file at path, checked as above and against the
+// room of the branding block; throws std::runtime_error naming the file.
+std::vector<unsigned char> ReadBlockBrandingFile(const std::string& path);

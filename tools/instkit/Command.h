@@ -30,3 +30,5 @@ extern const Command blockCommand;
 extern const Command brandingCommand;
 extern const Command brandCommand;
 extern const Command payloadCheckCommand;
+extern const Command buildCommand;
+extern const Command verifyCommand;

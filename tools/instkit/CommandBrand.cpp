@@ -2,6 +2,7 @@
 
 #include "BrandingBlock.h"
 #include "BrandingFileCheck.h"
+#include "PeImage.h"
 #include "WholeFile.h"
 
 #include <algorithm>
@@ -40,6 +41,19 @@ size_t FindBrandingBlock(const std::vector<unsigned char>& installer, const std:
     return offset;
 }
 
+// The header checksum of a Windows program follows the changed block, so
+// that the installer is byte for byte what instkit build makes of the same
+// branding file.
+void KeepChecksum(std::vector<unsigned char>& installer)
+{
+    try {
+        PeLayout layout = ReadPeLayout(installer);
+        WriteU32(installer, layout.checksumOffset, PeChecksum(installer, layout.checksumOffset));
+    } catch (const PeFault&) {
+        // Not a Windows program: it has no checksum to keep.
+    }
+}
+
 int Brand(const std::vector<std::string>& arguments)
 {
     bool clear = !arguments.empty() && arguments[0] == "--clear";
@@ -48,16 +62,8 @@ int Brand(const std::vector<std::string>& arguments)
     const std::string& installerPath = arguments[clear ? 1 : 0];
 
     std::vector<unsigned char> branding;
-    if (!clear) {
-        const std::string& brandingPath = arguments[1];
-        branding = ReadWholeFile(brandingPath);
-        BrandingProfile profile;
-        ReadBrandingFileInto(profile, brandingPath, branding);
-        if (branding.size() > BRANDING_MAX_FILE)
-            throw std::runtime_error("The branding file '" + brandingPath + "' has " +
-                                     std::to_string(branding.size()) + " bytes; a branding block holds at most " +
-                                     std::to_string(BRANDING_MAX_FILE) + ".");
-    }
+    if (!clear)
+        branding = ReadBlockBrandingFile(arguments[1]);
 
     std::vector<unsigned char> installer = ReadWholeFile(installerPath);
     unsigned char* block = installer.data() + FindBrandingBlock(installer, installerPath);
@@ -65,6 +71,7 @@ int Brand(const std::vector<std::string>& arguments)
         FillUnbrandedBlock(block);
     else
         FillBrandedBlock(block, branding.data(), branding.size());
+    KeepChecksum(installer);
     ReplaceWholeFile(installerPath, installer);
     return EXIT_DONE;
 }

@@ -1,11 +1,46 @@
 #include "Command.h"
 
+#include "InstallerPayloadFiles.h"
+#include "WholeFile.h"
+
 #include "PayloadArchiveReader.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+std::string CreatedFolder(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        throw std::runtime_error("Couldn't create the folder '" + path + "': " + error.message());
+    // The reader joins with a backslash unless the folder ends in a
+    // separator; on POSIX only '/' separates.
+    return path.back() == '/' ? path : path + '/';
+}
+
+bool ExtractArchive(const std::string& archive, const std::string& folder, const char* serverName)
+{
+    PayloadArchiveReader reader;
+    return reader.ExtractArchive(archive.c_str(), CreatedFolder(folder).c_str(), serverName) != 0;
+}
+
+// DIR/setup/, DIR/product/ and, when branded, DIR/mw3ras.lib: what the
+// installer writes into its temporary folder, the archives unpacked.
+int ExtractInstaller(const std::string& path, const std::string& folder, const char* serverName)
+{
+    InstallerPayloadFiles payload(path);
+    std::string into = CreatedFolder(folder);
+    for (const PayloadPart& part : payloadArchiveParts)
+        if (const std::string* archive = payload.Archive(part))
+            if (!ExtractArchive(*archive, into + part.folder, &part == &payloadArchiveParts[1] ? serverName : nullptr))
+                return EXIT_FAILED;
+    if (const Bytes* branding = payload.BrandingFile())
+        ReplaceWholeFile(into + "mw3ras.lib", *branding);
+    return EXIT_DONE;
+}
 
 int Extract(const std::vector<std::string>& arguments)
 {
@@ -20,27 +55,18 @@ int Extract(const std::vector<std::string>& arguments)
             throw UsageError("--server-name needs a name");
     }
     if (paths.size() != 2)
-        throw UsageError("an archive and a folder are needed");
-
-    std::string folder = paths[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw std::runtime_error("Couldn't create the folder '" + folder + "': " + error.message());
-    // The reader joins with a backslash unless the folder ends in a
-    // separator; on POSIX only '/' separates.
-    if (folder.back() != '/')
-        folder += '/';
-
-    PayloadArchiveReader reader;
-    return reader.ExtractArchive(paths[0].c_str(), folder.c_str(), serverName) ? EXIT_DONE : EXIT_FAILED;
+        throw UsageError("an archive or installer and a folder are needed");
+    if (IsInstallerFile(paths[0]))
+        return ExtractInstaller(paths[0], paths[1], serverName);
+    return ExtractArchive(paths[0], paths[1], serverName) ? EXIT_DONE : EXIT_FAILED;
 }
 
 }
 
 extern const Command extractCommand = {
-    "extract", "ARCHIVE FOLDER [--server-name NAME]",
+    "extract", "(ARCHIVE | INSTALLER.exe) FOLDER [--server-name NAME]",
     "Extracts every entry into the folder with the installer's reader. With --server-name the entry "
     "MailWarden.exe is written as NAME (\".exe\" added when missing), as an upgrade does; without it no "
-    "entry is renamed.",
+    "entry is renamed. An installer's archives go to FOLDER/setup/ and FOLDER/product/, its branding file, "
+    "when it carries one, to FOLDER/mw3ras.lib.",
     Extract};

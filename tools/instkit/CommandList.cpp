@@ -1,40 +1,47 @@
 #include "Command.h"
 
-#include "PayloadArchiveReader.h"
+#include "ArchiveWalk.h"
+#include "InstallerPayloadFiles.h"
 
 #include <cstdio>
 
 namespace {
 
+void PrintEntry(const std::string& prefix, const std::string& name, unsigned long long size)
+{
+    std::printf("%s%s\t%llu\n", prefix.c_str(), name.c_str(), size);
+}
+
 int List(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 1)
-        throw UsageError("one archive is needed");
-    PayloadArchiveReader reader;
-    if (!reader.OpenArchive(arguments[0].c_str()))
-        return EXIT_FAILED;
-    std::vector<unsigned char> chunk(PayloadArchiveReader::CHUNK_CAPACITY);
-    CString name;
-    int found;
-    while ((found = reader.ReadEntryName(name)) > 0) {
-        reader.BeginEntry();
-        unsigned long long size = 0;
-        unsigned long length;
-        do {
-            length = reader.DecodeChunk(chunk.data(), (unsigned long)chunk.size());
-            size += length;
-        } while (length == chunk.size() && reader.GetFault() == PayloadArchiveReader::FAULT_NONE);
-        if (reader.GetFault() != PayloadArchiveReader::FAULT_NONE) {
-            reader.ReportFault();
-            return EXIT_FAILED;
+        throw UsageError("one archive or installer is needed");
+    const std::string& path = arguments[0];
+    if (!IsInstallerFile(path))
+        return WalkArchive(path, [](const std::string& name, unsigned long long size) { PrintEntry("", name, size); })
+                   ? EXIT_DONE
+                   : EXIT_FAILED;
+
+    InstallerPayloadFiles payload(path);
+    std::printf("branding: %s\n", payload.BrandingSummary().c_str());
+    for (const PayloadPart& part : payloadArchiveParts) {
+        const std::string* archive = payload.Archive(part);
+        if (!archive) {
+            std::printf("%s: none (no DataFile %d)\n", part.folder, part.id);
+            continue;
         }
-        std::printf("%s\t%llu\n", name.GetString(), size);
+        if (!WalkArchive(*archive, [&](const std::string& name, unsigned long long size) {
+                PrintEntry(std::string(part.folder) + "/", name, size);
+            }))
+            return EXIT_FAILED;
     }
-    return found == 0 ? EXIT_DONE : EXIT_FAILED;
+    return EXIT_DONE;
 }
 
 }
 
 extern const Command listCommand = {
-    "list", "ARCHIVE", "Lists the archive's entries, one line each: the name, a tab and the size in bytes.",
+    "list", "ARCHIVE | INSTALLER.exe",
+    "Lists the archive's entries, one line each: the name, a tab and the size in bytes. For an installer: its "
+    "branding, then the entries of its setup and product archives as setup/NAME and product/NAME.",
     List};

@@ -39,7 +39,14 @@ void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>&
 {
     const std::string temporary = path + ".instkit-new";
     std::error_code error;
-    fs::perms permissions = fs::status(path, error).permissions();
+    fs::file_status status = fs::status(path, error);
+    // A new file is a program: the files written so are installers.
+    fs::perms permissions = status.permissions();
+    if (status.type() == fs::file_type::not_found) {
+        error.clear();
+        permissions = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+    }
     if (!error) {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write((const char*)bytes.data(), (std::streamsize)bytes.size());

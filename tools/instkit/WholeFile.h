@@ -14,5 +14,5 @@ void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
 
 // Replaces the file with bytes through a temporary file beside it that is
 // renamed over it, so a failure leaves the file as it was. The file keeps
-// its permissions. Throws std::runtime_error naming the file.
+// its permissions; a new one may be read and run by everyone. Throws std::runtime_error naming the file.
 void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);

@@ -1,7 +1,10 @@
-// instkit: packs, lists and extracts payload archives, makes branding
-// blocks, writes and shows branding files and brands built installers, with
-// the very readers the installer uses.
+// instkit: builds installers onto the stub; lists, extracts and verifies
+// installers and payload archives; packs archives, makes branding blocks,
+// writes and shows branding files and brands built installers, with the
+// very readers the installer uses.
 #include "Command.h"
+
+#include "MessageNames.h"
 
 #include "Message.h"
 
@@ -12,6 +15,8 @@
 namespace {
 
 const Command* const commands[] = {
+    &buildCommand,
+    &verifyCommand,
     &packCommand,
     &listCommand,
     &extractCommand,
@@ -30,7 +35,7 @@ void PrintUsage(FILE* out)
 }
 
 // The reader shows its messages here, as the installer would in a box.
-void PrintMessage(const char* text) { std::fprintf(stderr, "instkit: %s\n", text); }
+void PrintMessage(const char* text) { std::fprintf(stderr, "instkit: %s\n", WithShownNames(text).c_str()); }
 
 bool IsHelp(const char* argument)
 {

@@ -121,3 +121,26 @@ def setup_failures_clean_up(s):
                   [folder["exists"] for folder in folders])
     s.check.equal("what the setup program left", ["setup.log"], lower(folders[-1]["names"]) if folders else None)
     s.check.equal("setup programs that ran", 1, len(s.log.find("setup", "started")))
+
+
+@scenario("win95", "nt40", "winxp")
+def second_product_with_its_own_branding(s):
+    """An installer of another, smaller product, built from its own files
+    with a branding file of its own: the setup program finds the branding
+    file and installs exactly that product, the server under the branded
+    name and the product under the branded name in the registry. The
+    manifest that every installer carries changes nothing on Windows 95
+    and NT 4.0, which read none."""
+    s.run(FORGET_PRODUCT + r"""
+        run e2e_relay\Installer.exe
+        reg-dump %s
+    """ % PRODUCT_KEY)
+    t, log = s.transcript, s.log
+    s.check.equal("windows shown", [], t.windows())
+    s.check.equal("exit status", [0], [record["code"] for record in t.events("exited")])
+    s.check.equal("what the setup program found beside itself", ["data.Z present", "mw3ras.lib present"],
+                  [line.event for line in log.find("setup") if " present" in line.event or " absent" in line.event])
+    s.check.equal("installed files", ["cache", "mw3ras.lib", "readme.txt", "relay.exe", "relay.html"],
+                  lower(s.listing(INSTALL_FOLDER)))
+    s.check.equal("the product's name in the registry", "Relay One", (t.registry(PRODUCT_KEY) or {}).get("Product"))
+    s.check.equal("temporary folder afterwards", None, s.listing(TEMP_FOLDER))

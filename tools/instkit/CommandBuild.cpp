@@ -1,0 +1,178 @@
+#include "Command.h"
+#include "ProgressLine.h"
+
+#include "BrandingBlock.h"
+#include "BrandingFileCheck.h"
+#include "InstallerImage.h"
+#include "TemporaryFolder.h"
+#include "WholeFile.h"
+
+#include "PayloadArchiveWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How one archive of the installer is given.
+struct PartSource {
+    enum { UNSET, FOLDER, ARCHIVE, LEFT_OUT } kind = UNSET;
+    std::string path;
+};
+
+struct BuildOptions {
+    std::string output;
+    std::string stub;
+    std::string branding;
+    PartSource setup, product;
+};
+
+// The stub delivered beside instkit.
+std::string DefaultStub()
+{
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string("Installer.exe") : (self.parent_path() / "Installer.exe").string();
+}
+
+void SetPart(PartSource& part, const char* name, decltype(PartSource::kind) kind, const std::string& path)
+{
+    if (part.kind != PartSource::UNSET)
+        throw UsageError(std::string("the ") + name + " archive is named twice");
+    part.kind = kind;
+    part.path = path;
+}
+
+BuildOptions ParseOptions(const std::vector<std::string>& arguments)
+{
+    BuildOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--no-setup" || option == "--no-product") {
+            SetPart(option == "--no-setup" ? options.setup : options.product, option.c_str() + 5,
+                    PartSource::LEFT_OUT, "");
+            continue;
+        }
+        if (i + 1 == arguments.size())
+            throw UsageError(option[0] == '-' ? option + " needs a value" : "'" + option + "' is not an option");
+        const std::string& value = arguments[++i];
+        if (option == "-o")
+            options.output = value;
+        else if (option == "--stub")
+            options.stub = value;
+        else if (option == "--branding")
+            options.branding = value;
+        else if (option == "--setup")
+            SetPart(options.setup, "setup", PartSource::FOLDER, value);
+        else if (option == "--setup-archive")
+            SetPart(options.setup, "setup", PartSource::ARCHIVE, value);
+        else if (option == "--product")
+            SetPart(options.product, "product", PartSource::FOLDER, value);
+        else if (option == "--product-archive")
+            SetPart(options.product, "product", PartSource::ARCHIVE, value);
+        else
+            throw UsageError("'" + option + "' is not an option");
+    }
+    if (options.output.empty())
+        throw UsageError("-o OUT.exe is needed");
+    if (options.setup.kind == PartSource::UNSET)
+        throw UsageError("the setup archive is needed: --setup DIR, --setup-archive FILE or --no-setup");
+    if (options.product.kind == PartSource::UNSET)
+        throw UsageError("the product archive is needed: --product DIR, --product-archive FILE or --no-product");
+    if (options.stub.empty())
+        options.stub = DefaultStub();
+    return options;
+}
+
+// The folder's files in name order (bytewise, the same on every machine).
+// An archive holds no folders, so a folder inside is refused.
+std::vector<std::string> FolderFiles(const std::string& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw std::runtime_error("The folder '" + folder + "' does not exist.");
+    std::vector<std::string> files;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file())
+            throw std::runtime_error("'" + it->path().string() +
+                                     "' is not a plain file; an archive holds the files of one folder only.");
+        files.push_back(it->path().string());
+    }
+    if (error)
+        throw std::runtime_error("Couldn't read the folder '" + folder + "': " + error.message());
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return fs::path(a).filename().string() < fs::path(b).filename().string();
+    });
+    return files;
+}
+
+bool HoldsSetupProgram(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        std::string name = fs::path(file).filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+        if (name == "setup.exe")
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const TemporaryFolder& scratch)
+{
+    if (part.kind == PartSource::LEFT_OUT)
+        return nullptr;
+    if (part.kind == PartSource::ARCHIVE)
+        return std::make_unique<Bytes>(ReadWholeFile(part.path));
+    std::vector<std::string> files = FolderFiles(part.path);
+    if (files.empty())
+        throw std::runtime_error("The " + std::string(name) + " folder '" + part.path + "' holds no files.");
+    if (std::strcmp(name, "setup") == 0 && !HoldsSetupProgram(files))
+        throw std::runtime_error("The setup folder '" + part.path + "' holds no Setup.exe, the program that the "
+                                 "installer runs.");
+    std::string archive = scratch.File(std::string(name) + ".archive");
+    ProgressLine progress;
+    WritePayloadArchive(archive, files, [&](const std::string& file, uint64_t done, uint64_t total) {
+        int percent = total ? (int)(done * 100 / total) : 100;
+        progress.Show("packing " + std::to_string(percent) + "%  " + file);
+    });
+    return std::make_unique<Bytes>(ReadWholeFile(archive));
+}
+
+int Build(const std::vector<std::string>& arguments)
+{
+    BuildOptions options = ParseOptions(arguments);
+    std::error_code error;
+    if (fs::equivalent(options.stub, options.output, error))
+        throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
+
+    Bytes stub = ReadWholeFile(options.stub);
+    Bytes block(BRANDING_BLOCK_SIZE);
+    if (options.branding.empty()) {
+        FillUnbrandedBlock(block.data());
+    } else {
+        Bytes branding = ReadBlockBrandingFile(options.branding);
+        FillBrandedBlock(block.data(), branding.data(), branding.size());
+    }
+    TemporaryFolder scratch;
+    std::unique_ptr<Bytes> setup = ArchiveOf(options.setup, "setup", scratch);
+    std::unique_ptr<Bytes> product = ArchiveOf(options.product, "product", scratch);
+    InstallerParts parts = {&block, setup.get(), product.get()};
+    ReplaceWholeFile(options.output, BuildInstallerImage(stub, options.stub, parts));
+    return EXIT_DONE;
+}
+
+}
+
+extern const Command buildCommand = {
+    "build",
+    "-o OUT.exe (--setup DIR | --setup-archive FILE | --no-setup) (--product DIR | --product-archive FILE | "
+    "--no-product) [--branding FILE] [--stub STUB.exe]",
+    "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
+    "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
+    "the branding block, unfilled or carrying the branding file. The same inputs give the same bytes.",
+    Build};

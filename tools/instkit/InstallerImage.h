@@ -1,0 +1,44 @@
+// A built installer seen from the host: the stub's image with the payload
+// as DataFile resources (payload/Resource.h), read and written as Windows
+// reads them, with no Windows API.
+#pragma once
+
+#include "ResourceDirectory.h"
+
+#include <string>
+
+struct InstallerImage {
+    Bytes bytes;                        // the whole file
+    PeLayout layout;
+    std::vector<Resource> resources;    // pointing into bytes
+
+    // The DataFile resource of that id, or null when the installer lacks it.
+    const Resource* Part(int id) const;
+};
+
+// The type of the payload resources, as the resource compiler stores the
+// name "DataFile" and as FindResource looks it up: in upper case.
+ResourceKey DataFileType();
+
+// Reads a PE32 image and its resources. Throws std::runtime_error naming
+// the file when it cannot be read, is not a PE32 image or its resource
+// directory does not hold together.
+InstallerImage ReadInstallerImage(const std::string& path);
+
+// Throws std::runtime_error naming the file when resource 132 is there but
+// is not 8 bytes long, or its values differ from the CRC-32 of resource 130
+// or 131 (a missing one counts as empty).
+void CheckPayloadValues(const InstallerImage& installer, const std::string& path);
+
+// The payload parts that instkit build writes; a null part is left out.
+struct InstallerParts {
+    const Bytes* brandingBlock;   // resource 129
+    const Bytes* setupArchive;    // 130
+    const Bytes* productArchive;  // 131
+};
+
+// The stub's image with its DataFile resources replaced by the parts, and
+// the check values (132) of the two archives when both are there. The
+// stub's other resources stay; the new ones take the language of the
+// stub's first resource. Throws std::runtime_error naming stubPath.
+Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts);

@@ -1,0 +1,72 @@
+// The headers of a 32-bit Windows executable (PE32) as the loader reads
+// them: where the sections lie and where the resource directory starts.
+// Every offset is checked against the file before it is used, so any bytes
+// at all may be given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// What is wrong with an image, in words that follow the file's name:
+// "'Setup.exe' is cut short inside its section table."
+struct PeFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct PeSection {
+    char name[9];                // zero-ended
+    uint32_t virtualSize;
+    uint32_t virtualAddress;
+    uint32_t rawSize;
+    uint32_t rawOffset;
+    size_t headerOffset;         // of its entry in the section table
+};
+
+struct PeLayout {
+    uint16_t machine;
+    uint16_t subsystem;
+    uint32_t sectionAlignment;
+    uint32_t fileAlignment;
+    size_t optionalHeader;       // file offset of the optional header
+    size_t checksumOffset;       // of the header checksum field
+    size_t directoryOffset;      // of the data directory
+    uint32_t directoryCount;     // entries of the data directory
+    std::vector<PeSection> sections;
+
+    enum { MACHINE_I386 = 0x14C, SUBSYSTEM_GUI = 2 };
+    enum { RESOURCE_DIRECTORY = 2, CERTIFICATE_DIRECTORY = 4 };
+};
+
+uint16_t ReadU16(const Bytes& image, size_t offset);   // throws PeFault past the end
+uint32_t ReadU32(const Bytes& image, size_t offset);
+void WriteU16(Bytes& image, size_t offset, uint16_t value);
+void WriteU32(Bytes& image, size_t offset, uint32_t value);
+
+// True when the bytes start as an executable does ("MZ").
+bool LooksLikeExecutable(const Bytes& image);
+
+// The layout of a PE32 image; throws PeFault when it is not one or is cut
+// short.
+PeLayout ReadPeLayout(const Bytes& image);
+
+// Data directory entry index as {RVA, size}; {0, 0} when the directory
+// lacks it.
+struct PeRange {
+    uint32_t rva;
+    uint32_t size;
+};
+PeRange DataDirectory(const Bytes& image, const PeLayout& layout, uint32_t index);
+
+// The file offset of the size bytes at rva, which one section's file data
+// must hold whole; throws PeFault naming what (e.g. "the resource directory").
+size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, uint32_t size, const char* what);
+
+// The header checksum of the image, as the system's image loader checks it
+// for drivers: 16-bit sums with carry, the checksum field counted as zero,
+// plus the file's length.
+uint32_t PeChecksum(const Bytes& image, size_t checksumOffset);
