@@ -11,7 +11,11 @@
     TEXT(5, IDS_ARCHIVE_DAMAGED, "The archive '%s' is damaged and cannot be unpacked.") \
     TEXT(6, IDS_BAD_ENTRY_NAME, "The archive '%s' holds the entry '%s', which is not a plain file name.") \
     TEXT(7, IDS_READ_FAILED, "Couldn't read the file '%s'\n%s") \
-    TEXT(8, IDS_WRITE_FAILED, "Couldn't write the file '%s'\n%s")
+    TEXT(8, IDS_WRITE_FAILED, "Couldn't write the file '%s'\n%s") \
+    TEXT(20, IDS_CANNOT_CREATE_FOLDER, "Couldn't create the folder '%s'\n%s") \
+    TEXT(21, IDS_CANNOT_REPLACE, "Couldn't replace the file '%s'\n%s") \
+    TEXT(22, IDS_UNDO_INCOMPLETE, "Couldn't put back the file '%s'\n%s\nThe next run of the installer restores the installation in '%s'.") \
+    TEXT(23, IDS_UPGRADE_UNDONE, "The upgrade was undone: the installation in '%s' is as it was before, and its server was started again.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,
