@@ -51,9 +51,15 @@ bool InstallerApp::InitInstance()
     tempDir = TempDirFor(ReadWindowsDirectory());
     CreateDirectoryA(tempDir, NULL);
 
-    // 3. Detection: a readable "Program" value, whatever its text.
+    // 3. Detection: a readable "Program" value, whatever its text. An
+    // upgrade that an earlier run left half done is undone before anything
+    // else; while it cannot be, nothing more is done.
     CString installFolder;
     bool registered = ReadMachineString(PRODUCT_KEY, "Program", installFolder);
+    if (registered && !RecoverUpgrade(installFolder)) {
+        exitCode = ExitStatusOf(ROUTE_STOP);
+        return false;
+    }
 
     // 4.
     int route = ROUTE_SETUP;

@@ -2,7 +2,8 @@
 #     [SETUP_FILES <file>...   | SETUP_DIR <folder>   | SETUP_ARCHIVE <archive>]
 #     [PRODUCT_FILES <file>... | PRODUCT_DIR <folder> | PRODUCT_ARCHIVE <archive>]
 #     [BRANDING <branding file>]
-#     [OUTPUT_NAME <name>])
+#     [OUTPUT_NAME <name>]
+#     [CRASH_POINTS])
 #
 # Builds an installer that carries a setup archive (resource 130) packed from
 # the setup files, a product archive (131) packed from the product files, and
@@ -10,9 +11,11 @@
 # that is given no files is left out of the executable, as the tests of a
 # missing resource need. Files may be generator expressions such as
 # $<TARGET_FILE:...>; a folder's files are taken when CMake configures.
+# CRASH_POINTS makes a test build that ends itself after the move of the
+# upgrade that the environment variable INSTALLER_TEST_KILL_AT_MOVE counts.
 # The executable is <binary dir>/<target>/<OUTPUT_NAME or Installer>.exe.
 function(add_installer target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SETUP_DIR;SETUP_ARCHIVE;PRODUCT_DIR;PRODUCT_ARCHIVE;BRANDING;OUTPUT_NAME"
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "CRASH_POINTS" "SETUP_DIR;SETUP_ARCHIVE;PRODUCT_DIR;PRODUCT_ARCHIVE;BRANDING;OUTPUT_NAME"
                           "SETUP_FILES;PRODUCT_FILES")
     if(NOT ARG_OUTPUT_NAME)
         set(ARG_OUTPUT_NAME Installer)
@@ -68,6 +71,11 @@ function(add_installer target)
     add_executable(${target} WIN32 ${rc})
     set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${payloads};${PROJECT_SOURCE_DIR}/resources/Installer.rc;${PROJECT_SOURCE_DIR}/resources/Texts.h")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+    if(ARG_CRASH_POINTS)
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/InstallerFileSystemCrashPoints.cpp)
+    else()
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/app/InstallerFileSystem.cpp)
+    endif()
     target_link_libraries(${target} PRIVATE installer_code)
     installer_link_options(${target})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME}

@@ -28,6 +28,8 @@ const Command commands[] = {
     {"dir", 1, ListFolder},
     {"run", 1, Run},
     {"run-background", 1, RunBackground},
+    {"run-kill", 2, RunKill},
+    {"set-env", 1, SetEnv},
     {"wait-log", 2, WaitLog},
     {"on-window", 2, OnWindow},
     {"service-install", 2, ServiceInstall},
@@ -38,6 +40,7 @@ const Command commands[] = {
     {"hold-file", 1, HoldFile},
     {"release-file", 1, ReleaseFile},
     {"file-info", 1, FileInfo},
+    {"tree", 1, Tree},
     {"processes", 0, Processes},
     {"service-delete", 1, ServiceDelete},
 };

@@ -1,9 +1,15 @@
 // run <program> [arguments]             starts it and waits for its end
 // run-background <program> [arguments]  starts it and goes on
+// run-kill <ms> <program> [arguments]   starts it and ends it (TerminateProcess,
+//                                       as a kill) after ms, unless it ended first
+// set-env <name> [value]                sets the variable for the programs
+//                                       started after it; no value removes it
 #include "Driver.h"
 
 #include "Pump.h"
 #include "Transcript.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -15,12 +21,12 @@ std::string BaseName(const std::string& path)
 
 // The arguments are passed on as written in the scenario. The process's
 // handle, or null when it cannot be started.
-HANDLE Start(Driver& driver, const Words& line)
+HANDLE Start(Driver& driver, const Words& line, size_t programWord = 1)
 {
-    std::string program = line.words[1];
+    std::string program = line.words[programWord];
     std::string commandLine = "\"" + program + "\"";
-    if (line.words.size() > 2)
-        commandLine += " " + line.rest[1];
+    if (line.words.size() > programWord + 1)
+        commandLine += " " + line.rest[programWord];
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
@@ -39,6 +45,17 @@ HANDLE Start(Driver& driver, const Words& line)
 }
 
 bool HasExited(Driver&, void* process) { return WaitForSingleObject((HANDLE)process, 0) == WAIT_OBJECT_0; }
+
+struct KillDeadline {
+    HANDLE process;
+    DWORD deadline;
+};
+
+bool HasExitedOrIsDue(Driver& driver, void* context)
+{
+    KillDeadline* timer = (KillDeadline*)context;
+    return HasExited(driver, timer->process) || (long)(GetTickCount() - timer->deadline) >= 0;
+}
 
 }
 
@@ -64,4 +81,32 @@ bool RunBackground(Driver& driver, const Words& line)
     if (process)
         CloseHandle(process);
     return process != NULL;
+}
+
+bool RunKill(Driver& driver, const Words& line)
+{
+    DWORD delay = (DWORD)atol(line.words[1].c_str());
+    HANDLE process = Start(driver, line, 2);
+    if (!process)
+        return false;
+    std::string name = BaseName(line.words[2]);
+    KillDeadline timer = {process, GetTickCount() + delay};
+    bool waited = WaitUntil(driver, HasExitedOrIsDue, &timer, "exit or kill of " + name);
+    if (waited && !HasExited(driver, process)) {
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, INFINITE);
+        Write(Record("killed").Text("program", name).Number("after-ms", delay));
+    } else if (waited) {
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        Write(Record("exited").Text("program", name).Number("code", code));
+    }
+    CloseHandle(process);
+    return waited;
+}
+
+bool SetEnv(Driver&, const Words& line)
+{
+    const char* value = line.words.size() > 2 ? line.rest[1].c_str() : NULL;
+    return SetEnvironmentVariableA(line.words[1].c_str(), value) || !value;
 }
