@@ -30,15 +30,22 @@ class Session:
         self.transcript = None
         self.log = None
         self.driver_status = None
+        self.skipped = None
 
-    def run(self, script):
+    def skip(self, reason):
+        """Marks the scenario as not run on this machine, and why."""
+        self.skipped = reason
+
+    def run(self, script, prepare=None):
         """Runs the script (driver commands, see tests/e2e/driver) in C:\\e2e,
         where each installer build lies as <build>\\Installer.exe (the
         delivered one as installer\\Installer.exe) and the sample programs
-        beside the driver. Under emulation Wine's desktop process now and
-        then never comes up; such a session proves nothing, and runs again."""
+        beside the driver. prepare(session), when given, runs on the host
+        once the fresh prefix is made, before Wine starts. Under emulation
+        Wine's desktop process now and then never comes up; such a session
+        proves nothing, and runs again."""
         for attempt in range(SESSION_ATTEMPTS):
-            self.driver_status = self._session(script)
+            self.driver_status = self._session(script, prepare)
             if self.driver_status != DRIVER_NO_DESKTOP:
                 break
             print("%s on %s: Wine's desktop did not come up (attempt %d)" % (self.name, self.version, attempt + 1))
@@ -49,9 +56,11 @@ class Session:
                         "driver status %r, last record %r" % (
                             self.driver_status, (self.transcript.records or [None])[-1]))
 
-    def _session(self, script):
+    def _session(self, script, prepare):
         """One Wine session in a fresh prefix; the driver's exit status."""
         prefix.make_prefix(self.prefix, self.version)
+        if prepare:
+            prepare(self)
         work = self.work_folder
         os.makedirs(work)
         for build, path in self.config["installers"].items():
