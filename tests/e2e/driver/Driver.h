@@ -47,6 +47,7 @@ bool ListFolder(Driver&, const Words&);
 bool Run(Driver&, const Words&);
 bool RunBackground(Driver&, const Words&);
 bool RunKill(Driver&, const Words&);
+bool RunKillWhen(Driver&, const Words&);
 bool SetEnv(Driver&, const Words&);
 bool WaitLog(Driver&, const Words&);
 bool OnWindow(Driver&, const Words&);

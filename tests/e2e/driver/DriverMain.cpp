@@ -29,6 +29,7 @@ const Command commands[] = {
     {"run", 1, Run},
     {"run-background", 1, RunBackground},
     {"run-kill", 2, RunKill},
+    {"run-kill-when", 3, RunKillWhen},
     {"set-env", 1, SetEnv},
     {"wait-log", 2, WaitLog},
     {"on-window", 2, OnWindow},

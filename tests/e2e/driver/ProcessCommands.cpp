@@ -2,6 +2,9 @@
 // run-background <program> [arguments]  starts it and goes on
 // run-kill <ms> <program> [arguments]   starts it and ends it (TerminateProcess,
 //                                       as a kill) after ms, unless it ended first
+// run-kill-when <path> <ms> <program> [arguments]
+//                                       the same, ms after the file or folder
+//                                       path appears
 // set-env <name> [value]                sets the variable for the programs
 //                                       started after it; no value removes it
 #include "Driver.h"
@@ -48,13 +51,42 @@ bool HasExited(Driver&, void* process) { return WaitForSingleObject((HANDLE)proc
 
 struct KillDeadline {
     HANDLE process;
+    DWORD delay;
+    std::string awaited;   // the path whose appearance starts the delay; "" from the start
+    bool armed;
     DWORD deadline;
 };
 
 bool HasExitedOrIsDue(Driver& driver, void* context)
 {
     KillDeadline* timer = (KillDeadline*)context;
-    return HasExited(driver, timer->process) || (long)(GetTickCount() - timer->deadline) >= 0;
+    if (!timer->armed && GetFileAttributesA(timer->awaited.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        timer->armed = true;
+        timer->deadline = GetTickCount() + timer->delay;
+    }
+    return HasExited(driver, timer->process) || (timer->armed && (long)(GetTickCount() - timer->deadline) >= 0);
+}
+
+// Runs the program of line from its word programWord on, killing it as
+// timer says; records the kill or the exit.
+bool RunUntilKilled(Driver& driver, const Words& line, size_t programWord, KillDeadline& timer)
+{
+    timer.process = Start(driver, line, programWord);
+    if (!timer.process)
+        return false;
+    std::string name = BaseName(line.words[programWord]);
+    bool waited = WaitUntil(driver, HasExitedOrIsDue, &timer, "exit or kill of " + name);
+    if (waited && !HasExited(driver, timer.process)) {
+        TerminateProcess(timer.process, 9);
+        WaitForSingleObject(timer.process, INFINITE);
+        Write(Record("killed").Text("program", name).Number("after-ms", timer.delay));
+    } else if (waited) {
+        DWORD code = 0;
+        GetExitCodeProcess(timer.process, &code);
+        Write(Record("exited").Text("program", name).Number("code", code));
+    }
+    CloseHandle(timer.process);
+    return waited;
 }
 
 }
@@ -86,23 +118,14 @@ bool RunBackground(Driver& driver, const Words& line)
 bool RunKill(Driver& driver, const Words& line)
 {
     DWORD delay = (DWORD)atol(line.words[1].c_str());
-    HANDLE process = Start(driver, line, 2);
-    if (!process)
-        return false;
-    std::string name = BaseName(line.words[2]);
-    KillDeadline timer = {process, GetTickCount() + delay};
-    bool waited = WaitUntil(driver, HasExitedOrIsDue, &timer, "exit or kill of " + name);
-    if (waited && !HasExited(driver, process)) {
-        TerminateProcess(process, 9);
-        WaitForSingleObject(process, INFINITE);
-        Write(Record("killed").Text("program", name).Number("after-ms", delay));
-    } else if (waited) {
-        DWORD code = 0;
-        GetExitCodeProcess(process, &code);
-        Write(Record("exited").Text("program", name).Number("code", code));
-    }
-    CloseHandle(process);
-    return waited;
+    KillDeadline timer = {NULL, delay, "", true, GetTickCount() + delay};
+    return RunUntilKilled(driver, line, 2, timer);
+}
+
+bool RunKillWhen(Driver& driver, const Words& line)
+{
+    KillDeadline timer = {NULL, (DWORD)atol(line.words[2].c_str()), line.words[1], false, 0};
+    return RunUntilKilled(driver, line, 3, timer);
 }
 
 bool SetEnv(Driver&, const Words& line)

@@ -285,19 +285,17 @@ def damaged_archive_undone(s):
     started_again(s, "damaged archive", log.find("server", "started"), log.find("server", "stopped"))
 
 
-def kill_and_recover(build, kill_run, check=True):
+def kill_and_recover(build, kill_run):
     """Driver steps: a run that a kill ends, the tree it left, then an
     interactive run that recovers first and is cancelled at the prompt,
     and the tree after the recovery."""
-    text = kill_run + "\ntree C:\\MailWarden\n"
-    if check:
-        text += r"""
-            set-env {variable}
-            on-window "{prompt}" esc
-            run {build}\Installer.exe
-            tree C:\MailWarden
-        """.format(variable=KILL_VARIABLE, prompt=PROMPT, build=build)
-    return text
+    return kill_run + r"""
+        tree C:\MailWarden
+        set-env {variable}
+        on-window "{prompt}" esc
+        run {build}\Installer.exe
+        tree C:\MailWarden
+    """.format(variable=KILL_VARIABLE, prompt=PROMPT, build=build)
 
 
 def unmigrated(tree):
@@ -382,20 +380,23 @@ def killed_at_moves_of_the_swap(s):
 
 @scenario("winxp", "win98")
 def killed_during_a_long_upgrade(s):
-    """A product archive with a 24 MB file: unattended upgrades killed
-    after a range of delays, from the start-up wait through the unpacking
-    and beyond. Each time the next run leaves the installation wholly old
-    or wholly new, and a last run completes it."""
+    """A product archive whose last file is 24 MB: unattended upgrades
+    killed after a range of delays, from the start-up wait on, and from the
+    moment that file starts to unpack on through the swap. Each time the
+    next run leaves the installation wholly old or wholly new, and a last
+    run completes it."""
     s.install_folder = r"C:\MailWarden"
     expected = {}
-    delays = [2600, 3200, 3800, 4600, 5600, 7000]
+    large_file = s.install_folder + "\\" + STAGE + "\\new\\" + os.path.basename(s.config["large_file"])
+    kills = (["run-kill %d" % delay for delay in (1500, 2600)]
+             + ["run-kill-when %s %d" % (large_file, delay) for delay in (0, 50, 100, 140, 170, 200)])
 
     def prepare(session):
         expected["old"] = old_installation(s, session.host_path(s.install_folder), large=True)
 
     script = registration(s.install_folder, False, s.is_nt) + "tree C:\\MailWarden\n"
-    for delay in delays:
-        script += kill_and_recover("e2e_large_product", r"run-kill %d e2e_large_product\Installer.exe /s" % delay)
+    for kill in kills:
+        script += kill_and_recover("e2e_large_product", kill + r" e2e_large_product\Installer.exe /s")
     script += r"""
         run e2e_large_product\Installer.exe /s
         tree C:\MailWarden
@@ -406,11 +407,14 @@ def killed_during_a_long_upgrade(s):
     old = expected.get("old")
     new = upgraded(s, old, large=True) if old else None
     all_trees = trees(t)
-    kills = steps(t, "run-kill")
-    s.check.that("some runs were killed before their end", any(r["event"] == "killed" for run in kills for r in run),
-                 "a killed record", [[r for r in run if r["event"] in ("killed", "exited")] for run in kills])
-    recovered = [all_trees[2 + 2 * i] for i in range(len(delays)) if 2 + 2 * i < len(all_trees)]
-    check_recoveries(s, old, new, runs(t)[:len(delays)], recovered)
-    s.check.equal("recoveries", len(delays), len(recovered))
+    killed = [record for record in t.records if record["event"] == "killed"]
+    s.check.at_least("runs killed before their end", 4, len(killed))
+    after_kill = [all_trees[1 + 2 * i] for i in range(len(kills)) if 1 + 2 * i < len(all_trees)]
+    s.check.that("a kill came while the new files were staged or swapped in",
+                 any(tree and any(name.startswith(STAGE) for name in tree) for tree in after_kill),
+                 "a stage left by a kill", [sorted(tree)[:3] if tree else tree for tree in after_kill])
+    recovered = [all_trees[2 + 2 * i] for i in range(len(kills)) if 2 + 2 * i < len(all_trees)]
+    check_recoveries(s, old, new, runs(t)[:len(kills)], recovered)
+    s.check.equal("recoveries", len(kills), len(recovered))
     s.check.equal("the last run completes the upgrade", (0, migrated(new) if new else None),
                   (exit_code(runs(t)[-1]) if runs(t) else None, all_trees[-1] if all_trees else None))
