@@ -44,7 +44,7 @@ bool UpgradeTransaction::Begin()
     const CString* folders[] = {&stageFolder, &newFolder, &oldFolder};
     for (const CString* folder : folders) {
         if (Fail(*folder, fs.CreateFolder(*folder))) {
-            ShowMessage(IDS_CANNOT_CREATE_FOLDER, failedPath.GetString(), SystemErrorText(failedError).GetString());
+            Report(IDS_CANNOT_CREATE_FOLDER);
             RemoveTree(stageFolder);
             return false;
         }
@@ -64,8 +64,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::Commit()
     // journal of their names are on the disk.
     CString names, name;
     if (WriteJournal(names)) {
-        LogLine("Couldn't write %s: %s", failedPath.GetString(), SystemErrorText(failedError).GetString());
-        ShowMessage(IDS_WRITE_FAILED, failedPath.GetString(), SystemErrorText(failedError).GetString());
+        Report(IDS_WRITE_FAILED);
         Discard();
         return UNDONE;
     }
@@ -79,7 +78,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::Commit()
     // 3. The commit point: without its journal the stage holds only the
     // old files, which go with it.
     if (Fail(journalPath, fs.Remove(journalPath))) {
-        ShowMessage(IDS_WRITE_FAILED, failedPath.GetString(), SystemErrorText(failedError).GetString());
+        Report(IDS_WRITE_FAILED);
         return Undo(names);
     }
     RemoveTree(stageFolder);
@@ -111,8 +110,7 @@ bool UpgradeTransaction::SwapIn(const CString& name)
     if (!error)
         error = fs.Move(FileSystem::Child(newFolder, name), target);
     if (Fail(target, error)) {
-        LogLine("Couldn't replace %s: %s", target.GetString(), SystemErrorText(error).GetString());
-        ShowMessage(IDS_CANNOT_REPLACE, target.GetString(), SystemErrorText(error).GetString());
+        Report(IDS_CANNOT_REPLACE);
         return false;
     }
     LogLine("Replaced %s", target.GetString());
@@ -132,8 +130,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& names)
         LogLine("The upgrade of %s was undone", installFolder.GetString());
         return UNDONE;
     }
-    ShowMessage(IDS_UNDO_INCOMPLETE, failedPath.GetString(), SystemErrorText(failedError).GetString(),
-                installFolder.GetString());
+    Report(IDS_UNDO_INCOMPLETE);
     return UNDO_INCOMPLETE;
 }
 
@@ -169,6 +166,15 @@ bool UpgradeTransaction::RemoveTree(const char* folder)
             removed = false;
     }
     return fs.RemoveFolder(folder) == 0 && removed;
+}
+
+// Every message names the file at fault and the system's reason; the log
+// gets the same.
+void UpgradeTransaction::Report(unsigned textId)
+{
+    CString reason = SystemErrorText(failedError);
+    LogLine("Failed: %s: %s", failedPath.GetString(), reason.GetString());
+    ShowMessage(textId, failedPath.GetString(), reason.GetString(), installFolder.GetString());
 }
 
 FileError UpgradeTransaction::Fail(const char* path, FileError error)

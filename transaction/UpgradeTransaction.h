@@ -72,6 +72,9 @@ private:
     bool RemoveTree(const char* folder);
     // Records the file at fault and why; returns error.
     FileError Fail(const char* path, FileError error);
+    // Shows the text (its arguments: the file at fault, the system's reason
+    // and the installation folder) and logs the failure.
+    void Report(unsigned textId);
 
     FileSystem& fs;
     CString installFolder;
