@@ -12,6 +12,8 @@ def small_drive(session, size_bytes):
     this machine cannot mount one (the scenario is then skipped, with the
     system's reason). link_drive() makes it a drive of the prefix."""
     mount_point = session.prefix + ".drive"
+    if os.path.ismount(mount_point):   # left by a run that was killed
+        subprocess.run(["umount", mount_point], check=False)
     os.makedirs(mount_point, exist_ok=True)
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % size_bytes, "tmpfs", mount_point],
                              capture_output=True, text=True)
