@@ -1,4 +1,5 @@
 #include "Message.h"
+#include "UpgradeJournal.h"
 #include "UpgradeTransaction.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +253,45 @@ TEST_F(UpgradeTransactionTest, StoppedAfterAnyChangeTheNextRunLeavesItWhollyOldO
     }
     EXPECT_GT(sawOld, 5);
     EXPECT_GT(sawNew, 0);
+}
+
+// The states that a start can find, each made by hand, and what Recover
+// makes of them.
+TEST_F(UpgradeTransactionTest, RecoverActsOnEachStateItFinds)
+{
+    CString journal;
+    ASSERT_TRUE(EncodeJournal("MailWarden.exe/index.html/logo.gif/", journal));
+    const std::string whole(journal.GetString(), journal.GetLength());
+    const fs::path stage = install / UpgradeTransaction::stageName;
+
+    struct Case {
+        const char* description;
+        std::string journal;          // "" for none
+        bool swapBegun;               // MailWarden.exe set aside, its new file in place
+        UpgradeTransaction::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"staging, no journal yet", "", false, UpgradeTransaction::COMMITTED},
+        {"journal cut short", whole.substr(0, whole.size() - 3), false, UpgradeTransaction::COMMITTED},
+        {"whole journal, swap not begun", whole, false, UpgradeTransaction::UNDONE},
+        {"whole journal, swap begun", whole, true, UpgradeTransaction::UNDONE},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        fs::create_directories(stage / "new");
+        fs::create_directories(stage / "old");
+        for (const auto& [name, bytes] : newFiles)
+            Put(stage / "new" / name, bytes);
+        if (!c.journal.empty())
+            Put(stage / "journal", c.journal);
+        if (c.swapBegun) {
+            fs::rename(install / "MailWarden.exe", stage / "old" / "MailWarden.exe");
+            fs::rename(stage / "new" / "MailWarden.exe", install / "MailWarden.exe");
+        }
+        EXPECT_EQ(c.outcome, Recover()) << c.description;
+        EXPECT_EQ(oldFiles, Snapshot(install)) << c.description;
+    }
+    Reset();
+    EXPECT_EQ(UpgradeTransaction::NOTHING_LEFT, Recover()) << "no stage";
+    EXPECT_EQ(oldFiles, Snapshot(install)) << "no stage";
 }
