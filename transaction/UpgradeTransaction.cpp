@@ -154,18 +154,19 @@ bool UpgradeTransaction::PutBack(const CString& name)
     return !error;
 }
 
-bool UpgradeTransaction::RemoveTree(const char* folder)
+void UpgradeTransaction::RemoveTree(const char* folder)
 {
     CString names, name;
     if (fs.List(folder, names))
-        return false;
-    bool removed = true;
+        return;
     for (int position = 0; NextName(names, &position, name);) {
         CString path = FileSystem::Child(folder, name);
-        if (fs.IsFolder(path) ? !RemoveTree(path) : fs.Remove(path) != 0)
-            removed = false;
+        if (fs.IsFolder(path))
+            RemoveTree(path);
+        else
+            fs.Remove(path);
     }
-    return fs.RemoveFolder(folder) == 0 && removed;
+    fs.RemoveFolder(folder);
 }
 
 // Every message names the file at fault and the system's reason; the log

@@ -67,9 +67,9 @@ private:
     bool SwapIn(const CString& name);
     // Moves what stands of one name back; false (logged) when it cannot.
     bool PutBack(const CString& name);
-    // Removes a folder and every file and folder below it; false when
-    // something could not be removed.
-    bool RemoveTree(const char* folder);
+    // Removes a folder and every file and folder below it, as far as it
+    // can: what is left of a stage is removed by the next run.
+    void RemoveTree(const char* folder);
     // Records the file at fault and why; returns error.
     FileError Fail(const char* path, FileError error);
     // Shows the text (its arguments: the file at fault, the system's reason
