@@ -22,6 +22,9 @@ WRITE_FAILED = "Couldn't write the file '%s"
 REPLACE_FAILED = "Couldn't replace the file '%s'\n"
 ARCHIVE_DAMAGED = "The archive 'C:\\mw_tmp\\data.z' is damaged and cannot be unpacked."
 KILL_VARIABLE = "INSTALLER_TEST_KILL_AT_MOVE"
+FULL_DRIVE_FOLDER = r"D:\MailWarden"
+# The start of the message about a new file that the full disk cut short.
+STAGED_FILE_NOT_WRITTEN = WRITE_FAILED % (FULL_DRIVE_FOLDER + "\\" + STAGE + "\\new\\")
 # The programs that must run: the old server and administration program
 # are the build's own.
 PROGRAMS = {"mailwarden.exe": "server", "mwadmin.exe": "admin"}
@@ -164,54 +167,62 @@ def started_again(s, what, starts, stops):
                  "a start after tick %s" % (stops[-1].tick if stops else None), starts)
 
 
-@scenario("winxp", "win98")
-def full_disk_then_locked_file_then_complete(s):
-    """The installation lies on drive D:, a small file system with room for
-    half the new files. An unattended upgrade fails while it unpacks; with
-    room again, one that meets MwAdmin.exe held open through its 20 probes
-    fails at the swap. Both are undone and start the old server again. Once
-    the file is free an unattended run completes the upgrade."""
-    s.install_folder = r"D:\MailWarden"
+def run_on_full_drive(s, script):
+    """Runs the driver steps that register the installation and start its
+    server, then script, with the installation on drive D:, a small file
+    system with room for half the new files (see full_drive). Returns the
+    old installation's tree, or None when the scenario had to be skipped."""
+    s.install_folder = FULL_DRIVE_FOLDER
     product_bytes = sum(os.path.getsize(path) for path in product_files(s))
     expected = {}
-
     with small_drive(s, 4 * 1024 * 1024) as mount_point:
         if mount_point is None:
-            return
+            return None
 
         def prepare(session):
             expected["old"] = full_drive(session, mount_point, product_bytes)
 
-        s.run(registration(s.install_folder, True, s.is_nt) + r"""
-            tree D:\MailWarden
-            run installer\Installer.exe /s
-            {started}
-            reg-dump {key}
-            tree D:\MailWarden
-            delete-file D:\filler.bin
-            hold-file D:\MailWarden\MwAdmin.exe
-            run installer\Installer.exe /s
-            {started}
-            reg-dump {key}
-            release-file D:\MailWarden\MwAdmin.exe
-            tree D:\MailWarden
-            run installer\Installer.exe /s
-            {started}
-            reg-dump {key}
-            tree D:\MailWarden
-            processes
-        """.format(key=PRODUCT_KEY, started=server_started(s.is_nt)), prepare)
+        s.run(registration(s.install_folder, True, s.is_nt)
+              + script.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare)
+    return expected.get("old")
+
+
+@scenario("winxp", "win98")
+def full_disk_then_locked_file_then_complete(s):
+    """An unattended upgrade fails on the full disk while it unpacks; with
+    room again, one that meets MwAdmin.exe held open through its 20 probes
+    fails at the swap. Both are undone and start the old server again. Once
+    the file is free an unattended run completes the upgrade."""
+    old = run_on_full_drive(s, r"""
+        tree D:\MailWarden
+        run installer\Installer.exe /s
+        {started}
+        reg-dump {key}
+        tree D:\MailWarden
+        delete-file D:\filler.bin
+        hold-file D:\MailWarden\MwAdmin.exe
+        run installer\Installer.exe /s
+        {started}
+        reg-dump {key}
+        release-file D:\MailWarden\MwAdmin.exe
+        tree D:\MailWarden
+        run installer\Installer.exe /s
+        {started}
+        reg-dump {key}
+        tree D:\MailWarden
+        processes
+    """)
+    if s.skipped:
+        return
 
     t, log = s.transcript, s.log
     full, locked, complete = (runs(t) + [[]] * 3)[:3]
     before, after_full, after_locked, after_complete = (trees(t) + [None] * 4)[:4]
     dumps = product_values(t) + [None] * 3
-    old = expected.get("old")
     s.check.equal("the installation laid out", old, before)
     starts, stops = log.find("server", "started"), log.find("server", "stopped")
 
-    check_undone(s, "full disk", full, old, after_full, dumps[0],
-                 WRITE_FAILED % (s.install_folder + "\\" + STAGE + "\\new\\"))
+    check_undone(s, "full disk", full, old, after_full, dumps[0], STAGED_FILE_NOT_WRITTEN)
     started_again(s, "full disk", starts[:2], stops[:1])
     check_undone(s, "locked file", locked, old, after_locked, dumps[1],
                  REPLACE_FAILED % (s.install_folder + "\\MwAdmin.exe"))
@@ -230,30 +241,20 @@ def full_disk_interactive(s):
     """The full disk in an interactive upgrade, with the server's autostart
     registered: undone, and the old server and administration program
     started as the upgrade would have started the new ones."""
-    s.install_folder = r"D:\MailWarden"
-    product_bytes = sum(os.path.getsize(path) for path in product_files(s))
-    expected = {}
-
-    with small_drive(s, 4 * 1024 * 1024) as mount_point:
-        if mount_point is None:
-            return
-
-        def prepare(session):
-            expected["old"] = full_drive(session, mount_point, product_bytes)
-
-        s.run(registration(s.install_folder, True, s.is_nt) + r"""
-            on-window "{prompt}" press 1
-            run installer\Installer.exe
-            {started}
-            wait-log admin started
-            reg-dump {key}
-            tree D:\MailWarden
-        """.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare)
+    old = run_on_full_drive(s, r"""
+        on-window "{prompt}" press 1
+        run installer\Installer.exe
+        {started}
+        wait-log admin started
+        reg-dump {key}
+        tree D:\MailWarden
+    """)
+    if s.skipped:
+        return
 
     t, log = s.transcript, s.log
-    upgrade = (runs(t) + [[]])[0]
-    check_undone(s, "full disk", upgrade, expected.get("old"), (trees(t) + [None])[0],
-                 (product_values(t) + [None])[0], WRITE_FAILED % (s.install_folder + "\\" + STAGE + "\\new\\"))
+    check_undone(s, "full disk", (runs(t) + [[]])[0], old, (trees(t) + [None])[0],
+                 (product_values(t) + [None])[0], STAGED_FILE_NOT_WRITTEN)
     started_again(s, "full disk", log.find("server", "started"), log.find("server", "stopped"))
     admin = log.first("admin", "started")
     s.check.equal("the old administration program started", "started " + (s.install_folder + r"\MwAdmin.exe").lower(),
