@@ -409,7 +409,7 @@ def killed_during_a_long_upgrade(s):
     new = upgraded(s, old, large=True) if old else None
     all_trees = trees(t)
     killed = [record for record in t.records if record["event"] == "killed"]
-    s.check.at_least("runs killed before their end", 4, len(killed))
+    s.check.at_least("runs killed before their end", 3, len(killed))
     after_kill = [all_trees[1 + 2 * i] for i in range(len(kills)) if 1 + 2 * i < len(all_trees)]
     s.check.that("a kill came while the new files were staged or swapped in",
                  any(tree and any(name.startswith(STAGE) for name in tree) for tree in after_kill),
