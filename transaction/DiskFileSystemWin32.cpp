@@ -41,9 +41,20 @@ FileError DiskFileSystem::Flush(const char* path)
     return FlushHandle(file);
 }
 
-// MoveFile, not MoveFileEx: Windows 95 has no MoveFileEx. Both fail when
-// the target exists, which the transaction relies on.
-FileError DiskFileSystem::Move(const char* from, const char* to) { return Result(MoveFileA(from, to)); }
+// A file in use is never moved: Windows lets the file of a running program
+// be renamed, which would leave the old program running beside the new one.
+// So the file must open for writing without sharing first, as replacing it
+// in place would need. MoveFile, not MoveFileEx: Windows 95 has no
+// MoveFileEx. Both fail when the target exists, which the transaction
+// relies on.
+FileError DiskFileSystem::Move(const char* from, const char* to)
+{
+    HANDLE file = CreateFileA(from, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(file);
+    return Result(MoveFileA(from, to));
+}
 
 FileError DiskFileSystem::Remove(const char* path) { return Result(DeleteFileA(path)); }
 

@@ -63,7 +63,10 @@ class Session:
             prepare(self)
         work = self.work_folder
         os.makedirs(work)
+        # Only the builds the script names: some carry large archives.
         for build, path in self.config["installers"].items():
+            if (build + "\\Installer.exe").lower() not in script.lower():
+                continue
             os.makedirs(os.path.join(work, build))
             shutil.copy(path, os.path.join(work, build, "Installer.exe"))
         for path in [self.config["driver"]] + list(self.config["samples"].values()):

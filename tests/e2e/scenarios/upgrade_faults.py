@@ -381,16 +381,16 @@ def killed_at_moves_of_the_swap(s):
 
 @scenario("winxp", "win98")
 def killed_during_a_long_upgrade(s):
-    """A product archive whose last file is 24 MB: unattended upgrades
-    killed after a range of delays, from the start-up wait on, and from the
-    moment that file starts to unpack on through the swap. Each time the
-    next run leaves the installation wholly old or wholly new, and a last
-    run completes it."""
+    """A product archive whose last file is 64 MB: unattended upgrades
+    killed after a range of delays, in the start-up wait and from the
+    moment that file starts to unpack (the kills at each move of the swap
+    are the crash points' scenario). Each time the next run leaves the
+    installation wholly old or wholly new, and a last run completes it."""
     s.install_folder = r"C:\MailWarden"
     expected = {}
     large_file = s.install_folder + "\\" + STAGE + "\\new\\" + os.path.basename(s.config["large_file"])
     kills = (["run-kill %d" % delay for delay in (1500, 2600)]
-             + ["run-kill-when %s %d" % (large_file, delay) for delay in (0, 50, 100, 140, 170, 200)])
+             + ["run-kill-when %s %d" % (large_file, delay) for delay in (0, 100, 200, 400)])
 
     def prepare(session):
         expected["old"] = old_installation(s, session.host_path(s.install_folder), large=True)
