@@ -38,7 +38,7 @@ class Session:
 
     def run(self, script, prepare=None):
         """Runs the script (driver commands, see tests/e2e/driver) in C:\\e2e,
-        where each installer build lies as <build>\\Installer.exe (the
+        where each installer build the script runs lies as <build>\\Installer.exe (the
         delivered one as installer\\Installer.exe) and the sample programs
         beside the driver. prepare(session), when given, runs on the host
         once the fresh prefix is made, before Wine starts. Under emulation
