@@ -63,19 +63,24 @@ bool InstallerApp::InitInstance()
     keepTemp = commandLine.keepTemp;
     StartRunLog(commandLine.logPath, silent);
 
-    // 2. A damaged download is refused, and the temporary folder must be
-    // the installer's own, before anything is written, stopped or started.
-    tempDir = TempDirFor(ReadWindowsDirectory());
-    if (!IsPayloadIntact() || !PrepareTempFolder())
-        return Finish(ROUTE_STOP);
-
-    // 3. Detection: a readable "Program" value, whatever its text.
+    // 2. Detection: a readable "Program" value, whatever its text. An
+    // upgrade that an earlier run left half done is undone before anything
+    // else, also by a damaged installer; while it cannot be, nothing more
+    // is done.
     CString installFolder;
     bool registered = ReadMachineString(PRODUCT_KEY, "Program", installFolder);
     if (registered)
         LogLine("installation registered in '%s'", installFolder.GetString());
     else
         LogLine("no installation registered");
+    if (registered && !RecoverUpgrade(installFolder))
+        return Finish(ROUTE_STOP);
+
+    // 3. A damaged download is refused, and the temporary folder must be
+    // the installer's own, before anything is written, stopped or started.
+    tempDir = TempDirFor(ReadWindowsDirectory());
+    if (!IsPayloadIntact() || !PrepareTempFolder())
+        return Finish(ROUTE_STOP);
 
     // 4.
     int route = ROUTE_SETUP;

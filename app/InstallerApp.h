@@ -18,6 +18,9 @@ public:
     bool InitInstance() override;
 
     int RunUpgrade(const CString& installFolder);
+    // Finishes what an upgrade that an earlier run left half done began:
+    // false when its old files cannot all be put back.
+    bool RecoverUpgrade(const CString& installFolder);
     int RunSetup();
     void DetectServerAutostart();
     bool IsFileLocked(const char* path);

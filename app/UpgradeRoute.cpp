@@ -2,6 +2,7 @@
 
 #include "BrandingProfile.h"
 #include "File.h"
+#include "InstallerFileSystem.h"
 #include "JoinPath.h"
 #include "Launch.h"
 #include "Log.h"
@@ -14,6 +15,7 @@
 #include "ServerService.h"
 #include "Texts.h"
 #include "UpgradePromptDialog.h"
+#include "UpgradeTransaction.h"
 
 #include <windows.h>
 
@@ -36,6 +38,33 @@ void RestartServer(bool autostartRegistered, bool isNT, bool silent, const CStri
         LaunchProgram(adminProgram, NULL, false);
 }
 
+// Unpacks the product archive into the transaction's stage and swaps it in:
+// COMMITTED, UNDONE (the installation as it was) or UNDO_INCOMPLETE. Each
+// failure shows its own message.
+UpgradeTransaction::Outcome InstallProductArchive(const char* archive, const char* installFolder,
+                                                  const char* serverName)
+{
+    UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
+    if (!transaction.Begin())
+        return UpgradeTransaction::UNDONE;
+    bool extracted;
+    {
+        PayloadArchiveReader reader;
+        extracted = reader.ExtractArchive(archive, transaction.NewFilesFolder(), serverName) != 0;
+    }
+    if (!extracted) {
+        transaction.Discard();
+        return UpgradeTransaction::UNDONE;
+    }
+    return transaction.Commit();
+}
+
+}
+
+bool InstallerApp::RecoverUpgrade(const CString& installFolder)
+{
+    UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
+    return transaction.Recover() != UpgradeTransaction::UNDO_INCOMPLETE;
 }
 
 // The in-place upgrade of the installation in installFolder. Returns
@@ -111,18 +140,22 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // 8.
     DetectServerAutostart();
 
-    // 9. Unpack.
+    // 9. Unpack into a stage and swap it in, all or nothing. After a
+    // failure the old installation stands, also when the archive could not
+    // even be written out, and its server comes back as the restart would
+    // have started the new one.
     CString archive = JoinPath(tempDir, "data.z");
-    if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) != PAYLOAD_FILE_WRITTEN)
-        return ROUTE_STOP;
-    bool extracted;
-    {
-        PayloadArchiveReader reader;
-        extracted = reader.ExtractArchive(archive, installFolder, profile.GetEX()) != 0;
-    }
+    UpgradeTransaction::Outcome outcome = UpgradeTransaction::UNDONE;
+    if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN)
+        outcome = InstallProductArchive(archive, installFolder, profile.GetEX());
     CFile::Remove(archive);
     RemoveDirectoryA(tempDir);
-    if (!extracted)
+    if (outcome == UpgradeTransaction::UNDONE) {
+        RestartServer(autostartRegistered != 0, isNT != 0, silent, serverProgram, adminProgram);
+        LogLine("The server of %s was started again", installFolder.GetString());
+        ShowMessage(IDS_UPGRADE_UNDONE, installFolder.GetString());
+    }
+    if (outcome != UpgradeTransaction::COMMITTED)
         return ROUTE_STOP;
 
     // 10. Record.

@@ -1,8 +1,27 @@
+# add_installer_stub(<target> <source>...)
+#
+# Builds a stub: Installer.exe without its payload, the installer's code and
+# resource script with the given further sources (the file system the
+# upgrade works on: the disk, or in a test build the disk with crash points).
+# Its executable is Installer.exe in the target's runtime output folder.
+function(add_installer_stub target)
+    set(rc ${PROJECT_SOURCE_DIR}/resources/Installer.rc)
+    add_executable(${target} WIN32 ${rc} ${ARGN})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+    target_link_libraries(${target} PRIVATE installer_code)
+    installer_stub_link_options(${target})
+    set_source_files_properties(${rc} TARGET_DIRECTORY ${target} PROPERTIES
+        OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/Texts.h;${PROJECT_SOURCE_DIR}/resources/Installer.manifest")
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME Installer
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
+endfunction()
+
 # add_installer(<target>
 #     [SETUP_FILES <file>...   | SETUP_DIR <folder>   | SETUP_ARCHIVE <archive>]
 #     [PRODUCT_FILES <file>... | PRODUCT_DIR <folder> | PRODUCT_ARCHIVE <archive>]
 #     [BRANDING <branding file>]
-#     [OUTPUT_NAME <name>])
+#     [OUTPUT_NAME <name>]
+#     [STUB <stub target>])
 #
 # Builds an installer the one way there is: instkit build, onto the stub
 # (target installer_stub). It carries a setup archive (resource 130) packed
@@ -12,18 +31,22 @@
 # left out of the executable, as the tests of a missing resource need.
 # Files may be generator expressions such as $<TARGET_FILE:...>; they are
 # copied into a folder of their own, whose files instkit packs in name
-# order. The executable is <binary dir>/<target>/<OUTPUT_NAME or
-# Installer>.exe, also given by the target's property INSTALLER_FILE.
+# order. STUB names another stub target, as the test builds need. The
+# executable is <binary dir>/<target>/<OUTPUT_NAME or Installer>.exe, also
+# given by the target's property INSTALLER_FILE.
 function(add_installer target)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SETUP_DIR;SETUP_ARCHIVE;PRODUCT_DIR;PRODUCT_ARCHIVE;BRANDING;OUTPUT_NAME"
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SETUP_DIR;SETUP_ARCHIVE;PRODUCT_DIR;PRODUCT_ARCHIVE;BRANDING;OUTPUT_NAME;STUB"
                           "SETUP_FILES;PRODUCT_FILES")
     if(NOT ARG_OUTPUT_NAME)
         set(ARG_OUTPUT_NAME Installer)
     endif()
+    if(NOT ARG_STUB)
+        set(ARG_STUB installer_stub)
+    endif()
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
     set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}/${ARG_OUTPUT_NAME}.exe)
-    set(arguments -o ${output} --stub $<TARGET_FILE:installer_stub>)
-    set(depends ${INSTKIT} installer_stub)
+    set(arguments -o ${output} --stub $<TARGET_FILE:${ARG_STUB}>)
+    set(depends ${INSTKIT} ${ARG_STUB})
     set(copy_steps "")
 
     foreach(part SETUP PRODUCT)

@@ -13,7 +13,10 @@
     TEXT(7, IDS_READ_FAILED, "Couldn't read the file '%s'\n%s") \
     TEXT(8, IDS_WRITE_FAILED, "Couldn't write the file '%s'\n%s") \
     TEXT(20, IDS_INSTALLER_DAMAGED, "The installer '%s' is damaged: its data resource %d does not match the check value it was built with.\nPlease download the installer again.") \
-    TEXT(21, IDS_FOLDER_FAILED, "Couldn't create the folder '%s'\n%s")
+    TEXT(21, IDS_FOLDER_FAILED, "Couldn't create the folder '%s'\n%s") \
+    TEXT(22, IDS_CANNOT_REPLACE, "Couldn't replace the file '%s'\n%s") \
+    TEXT(23, IDS_UNDO_INCOMPLETE, "Couldn't put back the file '%s'\n%s\nThe next run of the installer restores the installation in '%s'.") \
+    TEXT(24, IDS_UPGRADE_UNDONE, "The upgrade was undone: the installation in '%s' is as it was before, and its server was started again.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

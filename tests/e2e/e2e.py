@@ -2,7 +2,8 @@
 """End-to-end scenarios of the installer under Wine.
 
     e2e.py --list                               the scenarios, "<name> <version>" a line
-    e2e.py --config CONFIG NAME VERSION [--keep]  runs one; status 0 when it passed
+    e2e.py --config CONFIG NAME VERSION [--keep]  runs one; status 0 when it passed,
+                                                  77 when it cannot run on this machine
 
 CONFIG is the JSON file the build writes: the driver, the installer builds,
 the sample programs and the folder for prefixes. A failed scenario's prefix
@@ -25,6 +26,8 @@ import scenarios  # noqa: E402
 
 # Under qemu every Wine process takes tens of seconds to start.
 SESSION_SECONDS = 360
+# ctest's SKIP_RETURN_CODE of the scenarios.
+SKIPPED = 77
 
 
 def load_scenarios():
@@ -49,6 +52,10 @@ def main(arguments):
     started = time.time()
     SCENARIOS[name].function(session)
     print("%s on %s: %.0f s" % (name, version, time.time() - started))
+    if session.skipped:
+        print("skipped: " + session.skipped)
+        prefix.remove_prefix(session.prefix)
+        return SKIPPED
     if session.check.failures:
         print(session.report())
         return 1

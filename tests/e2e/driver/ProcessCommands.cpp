@@ -1,9 +1,18 @@
 // run <program> [arguments]             starts it and waits for its end
 // run-background <program> [arguments]  starts it and goes on
+// run-kill <ms> <program> [arguments]   starts it and ends it (TerminateProcess,
+//                                       as a kill) after ms, unless it ended first
+// run-kill-when <path> <ms> <program> [arguments]
+//                                       the same, ms after the file or folder
+//                                       path appears
+// set-env <name> [value]                sets the variable for the programs
+//                                       started after it; no value removes it
 #include "Driver.h"
 
 #include "Pump.h"
 #include "Transcript.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -15,12 +24,12 @@ std::string BaseName(const std::string& path)
 
 // The arguments are passed on as written in the scenario. The process's
 // handle, or null when it cannot be started.
-HANDLE Start(Driver& driver, const Words& line)
+HANDLE Start(Driver& driver, const Words& line, size_t programWord = 1)
 {
-    std::string program = line.words[1];
+    std::string program = line.words[programWord];
     std::string commandLine = "\"" + program + "\"";
-    if (line.words.size() > 2)
-        commandLine += " " + line.rest[1];
+    if (line.words.size() > programWord + 1)
+        commandLine += " " + line.rest[programWord];
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
@@ -39,6 +48,46 @@ HANDLE Start(Driver& driver, const Words& line)
 }
 
 bool HasExited(Driver&, void* process) { return WaitForSingleObject((HANDLE)process, 0) == WAIT_OBJECT_0; }
+
+struct KillDeadline {
+    HANDLE process;
+    DWORD delay;
+    std::string awaited;   // the path whose appearance starts the delay; "" from the start
+    bool armed;
+    DWORD deadline;
+};
+
+bool HasExitedOrIsDue(Driver& driver, void* context)
+{
+    KillDeadline* timer = (KillDeadline*)context;
+    if (!timer->armed && GetFileAttributesA(timer->awaited.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        timer->armed = true;
+        timer->deadline = GetTickCount() + timer->delay;
+    }
+    return HasExited(driver, timer->process) || (timer->armed && (long)(GetTickCount() - timer->deadline) >= 0);
+}
+
+// Runs the program of line from its word programWord on, killing it as
+// timer says; records the kill or the exit.
+bool RunUntilKilled(Driver& driver, const Words& line, size_t programWord, KillDeadline& timer)
+{
+    timer.process = Start(driver, line, programWord);
+    if (!timer.process)
+        return false;
+    std::string name = BaseName(line.words[programWord]);
+    bool waited = WaitUntil(driver, HasExitedOrIsDue, &timer, "exit or kill of " + name);
+    if (waited && !HasExited(driver, timer.process)) {
+        TerminateProcess(timer.process, 9);
+        WaitForSingleObject(timer.process, INFINITE);
+        Write(Record("killed").Text("program", name).Number("after-ms", timer.delay));
+    } else if (waited) {
+        DWORD code = 0;
+        GetExitCodeProcess(timer.process, &code);
+        Write(Record("exited").Text("program", name).Number("code", code));
+    }
+    CloseHandle(timer.process);
+    return waited;
+}
 
 }
 
@@ -64,4 +113,23 @@ bool RunBackground(Driver& driver, const Words& line)
     if (process)
         CloseHandle(process);
     return process != NULL;
+}
+
+bool RunKill(Driver& driver, const Words& line)
+{
+    DWORD delay = (DWORD)atol(line.words[1].c_str());
+    KillDeadline timer = {NULL, delay, "", true, GetTickCount() + delay};
+    return RunUntilKilled(driver, line, 2, timer);
+}
+
+bool RunKillWhen(Driver& driver, const Words& line)
+{
+    KillDeadline timer = {NULL, (DWORD)atol(line.words[2].c_str()), line.words[1], false, 0};
+    return RunUntilKilled(driver, line, 3, timer);
+}
+
+bool SetEnv(Driver&, const Words& line)
+{
+    const char* value = line.words.size() > 2 ? line.rest[1].c_str() : NULL;
+    return SetEnvironmentVariableA(line.words[1].c_str(), value) || !value;
 }

@@ -4,6 +4,8 @@
 //                             release-file or the end of the scenario
 // release-file <path>
 // file-info <path>            records its presence, size and CRC-32
+// tree <folder>               records every file below the folder: its path
+//                             inside it, size and CRC-32
 // processes                   records the names of the running programs
 // service-delete <name>       removes a service's registration
 #include "Driver.h"
@@ -28,6 +30,51 @@ unsigned long Crc32(unsigned long crc, const unsigned char* bytes, DWORD length)
             crc = (crc >> 1) ^ (0xEDB88320UL & (0UL - (crc & 1)));
     }
     return ~crc & 0xFFFFFFFFUL;
+}
+
+// Adds whether the file exists and, if so, its size and CRC-32.
+Record& Describe(Record& record, const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    record.Flag("exists", file != INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) {
+        unsigned long crc = 0;
+        long long size = 0;
+        unsigned char buffer[4096];
+        DWORD got;
+        while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) {
+            crc = Crc32(crc, buffer, got);
+            size += got;
+        }
+        CloseHandle(file);
+        record.Number("size", size).Number("crc32", (long long)crc);
+    }
+    return record;
+}
+
+// The files and folders below folder, each as a record with its path
+// inside the top folder (folders ending in a backslash).
+void AddTree(const std::string& folder, const std::string& relative, std::vector<std::string>& entries)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        Record record(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "folder" : "file");
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            entries.push_back(record.Text("path", relative + name + "\\").Json());
+            AddTree(folder + "\\" + name, relative + name + "\\", entries);
+            continue;
+        }
+        record.Text("path", relative + name);
+        entries.push_back(Describe(record, folder + "\\" + name).Json());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 bool Fail(const char* what, const std::string& subject)
@@ -78,22 +125,19 @@ bool FileInfo(Driver&, const Words& line)
 {
     Record record("file");
     record.Text("path", line.words[1]);
-    HANDLE file = CreateFileA(line.words[1].c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    record.Flag("exists", file != INVALID_HANDLE_VALUE);
-    if (file != INVALID_HANDLE_VALUE) {
-        unsigned long crc = 0;
-        long long size = 0;
-        unsigned char buffer[4096];
-        DWORD got;
-        while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) {
-            crc = Crc32(crc, buffer, got);
-            size += got;
-        }
-        CloseHandle(file);
-        record.Number("size", size).Number("crc32", (long long)crc);
-    }
-    Write(record);
+    Write(Describe(record, line.words[1]));
+    return true;
+}
+
+bool Tree(Driver&, const Words& line)
+{
+    std::vector<std::string> entries;
+    AddTree(line.words[1], "", entries);
+    std::sort(entries.begin(), entries.end());
+    std::string json = "[";
+    for (const std::string& entry : entries)
+        json += (json.size() > 1 ? "," : "") + entry;
+    Write(Record("tree").Text("folder", line.words[1]).Raw("files", json + "]"));
     return true;
 }
 

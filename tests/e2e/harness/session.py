@@ -30,19 +30,26 @@ class Session:
         self.transcript = None
         self.log = None
         self.driver_status = None
+        self.skipped = None
 
-    def run(self, script, planted=None, isolated=False):
+    def skip(self, reason):
+        """Marks the scenario as not run on this machine, and why."""
+        self.skipped = reason
+
+    def run(self, script, planted=None, isolated=False, prepare=None):
         """Runs the script (driver commands, see tests/e2e/driver) in C:\\e2e,
-        where each installer build lies as <build>\\Installer.exe (the
+        where each installer build the script runs lies as <build>\\Installer.exe (the
         delivered one as installer\\Installer.exe) and the sample programs
         beside the driver. planted: files put on drive C before Wine starts,
         bytes by Windows path, as another user would have left them.
         isolated: the prefix has no links to the host (drive Z:, the user
         folders), for a scenario where a program may walk a whole drive.
-        Under emulation Wine's desktop process now and then never comes up;
-        such a session proves nothing, and runs again."""
+        prepare(session), when given, runs on the host once the fresh prefix
+        is made, before Wine starts. Under emulation Wine's desktop process
+        now and then never comes up; such a session proves nothing, and runs
+        again."""
         for attempt in range(SESSION_ATTEMPTS):
-            self.driver_status = self._session(script, planted or {}, isolated)
+            self.driver_status = self._session(script, planted or {}, isolated, prepare)
             if self.driver_status != DRIVER_NO_DESKTOP:
                 break
             print("%s on %s: Wine's desktop did not come up (attempt %d)" % (self.name, self.version, attempt + 1))
@@ -53,7 +60,7 @@ class Session:
                         "driver status %r, last record %r" % (
                             self.driver_status, (self.transcript.records or [None])[-1]))
 
-    def _session(self, script, planted, isolated):
+    def _session(self, script, planted, isolated, prepare):
         """One Wine session in a fresh prefix; the driver's exit status."""
         prefix.make_prefix(self.prefix, self.version)
         if isolated:
@@ -62,9 +69,14 @@ class Session:
             os.makedirs(os.path.dirname(self.host_path(windows_path)), exist_ok=True)
             with open(self.host_path(windows_path), "wb") as planted_file:
                 planted_file.write(data)
+        if prepare:
+            prepare(self)
         work = self.work_folder
         os.makedirs(work)
+        # Only the builds the script names: some carry large archives.
         for build, path in self.config["installers"].items():
+            if (build + "\\Installer.exe").lower() not in script.lower():
+                continue
             os.makedirs(os.path.join(work, build))
             shutil.copy(path, os.path.join(work, build, "Installer.exe"))
         for path in [self.config["driver"]] + list(self.config["samples"].values()):

@@ -18,8 +18,8 @@ BRANDING_FILE = INSTALL_FOLDER + r"\mw3ras.lib"
 CACHE = INSTALL_FOLDER + r"\cache"
 PROMPT = "has already been installed"
 FILES_IN_USE = "Access denied to file(s) %s.  Please the ensure the file(s) are not in use"
-CANNOT_CREATE = ("Couldn't create the file '%s'\nMake sure that the file is not in use, "
-                 "and/or that the disk is not write protected.")
+CANNOT_REPLACE = "Couldn't replace the file '%s'\n%s"
+UNDONE = "The upgrade was undone: the installation in '%s' is as it was before, and its server was started again."
 MESSAGE_FILES = {"before": ["00000001.msg", "00000002.msg", "held"], "after": ["00000001.wmm", "00000002.wmm", "held"]}
 # Driver steps: the installed server made stale, upgraded by the delivered
 # installer through its prompt, then the processes, the server's start, the
@@ -305,7 +305,7 @@ def files_in_use_under_the_branded_name(s):
     """A branded installation: its server MwPro.exe held open by a program
     that ignores the broadcasts. Interactive, the probe finds it and the run
     stops with the list of busy files; unattended, 20 probes later the
-    extraction cannot create it. The administration program missing counts
+    swap cannot set it aside, and the upgrade is undone. The administration program missing counts
     as in use too; once the server is free, an unattended run probes 20
     times for the missing program, then upgrades and starts the server
     under its branded name, and not the administration program."""
@@ -317,7 +317,7 @@ def files_in_use_under_the_branded_name(s):
         on-window "Access denied" press 1
         run e2e_branded\Installer.exe
         dir {temp}
-        on-window "Couldn't create" press 1
+        on-window "Couldn't replace" press 1
         run e2e_branded\Installer.exe /s
         dir {temp}
         delete-file "{admin}"
@@ -344,7 +344,13 @@ def files_in_use_under_the_branded_name(s):
                   messages(held))
     s.check.equal("message of the interactive run with both in use",
                   [("Installer", [FILES_IN_USE % (BRANDED_SERVER + " " + ADMIN + " ")])], messages(both))
-    s.check.equal("message of the unattended run", [("Installer", [CANNOT_CREATE % BRANDED_SERVER])],
+    # The old server is started again after the undo: on 9x it is launched
+    # as a program, which the held file cannot be.
+    launch_failure = [] if s.is_nt else [("Error", ["Sharing violation.\r\n"]),
+                                         ("Installer", ["Error launching command: %s " % BRANDED_SERVER])]
+    s.check.equal("messages of the unattended run",
+                  [("Installer", [CANNOT_REPLACE % (BRANDED_SERVER, "Sharing violation.")])] + launch_failure
+                  + [("Installer", [UNDONE % INSTALL_FOLDER])],
                   messages(held_unattended))
     s.check.equal("temporary folder after the interactive and the unattended run", [False, False],
                   [folder["exists"] for folder in t.events("dir")])

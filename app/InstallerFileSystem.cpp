@@ -1,0 +1,9 @@
+#include "InstallerFileSystem.h"
+
+namespace {
+
+DiskFileSystem disk;
+
+}
+
+FileSystem& InstallerFileSystem() { return disk; }

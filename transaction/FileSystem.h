@@ -1,0 +1,62 @@
+// The file operations of an upgrade transaction, behind one small interface
+// so that a test can stop a transaction after any single change, as a crash
+// would, and let a second transaction mend what the first one left.
+// DiskFileSystem is the real one, with a Windows backend and a POSIX
+// backend as CFile has. Every change returns 0 or the system's error code.
+#pragma once
+
+#include "File.h"
+#include "String.h"
+
+// Errors the transaction reports itself: a file too large to read whole
+// (ERROR_FILE_TOO_LARGE, EFBIG) and memory run out (ERROR_NOT_ENOUGH_MEMORY,
+// ENOMEM).
+#ifdef _WIN32
+const FileError FILE_TOO_LARGE = 223;
+const FileError OUT_OF_MEMORY = 8;
+#else
+const FileError FILE_TOO_LARGE = 27;
+const FileError OUT_OF_MEMORY = 12;
+#endif
+
+class FileSystem {
+public:
+    virtual FileError CreateFolder(const char* path) = 0;
+    // Creates path (replacing a file of that name), writes count bytes,
+    // flushes them to the disk and closes the file.
+    virtual FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) = 0;
+    // Flushes an existing file's data to the disk.
+    virtual FileError Flush(const char* path) = 0;
+    // Renames a file or folder on the same volume; fails when to exists.
+    virtual FileError Move(const char* from, const char* to) = 0;
+    virtual FileError Remove(const char* path) = 0;        // a file
+    virtual FileError RemoveFolder(const char* path) = 0;  // an empty folder
+
+    virtual bool Exists(const char* path) = 0;
+    virtual bool IsFolder(const char* path) = 0;
+    // The names in folder but "." and "..", each followed by a '/' (which no
+    // file name holds).
+    virtual FileError List(const char* folder, CString& names) = 0;
+    // The whole file into content; files over maxBytes count as unreadable.
+    virtual FileError Read(const char* path, CString& content, unsigned long maxBytes) = 0;
+
+    // folder and name joined with the system's separator.
+    static CString Child(const char* folder, const char* name);
+
+protected:
+    ~FileSystem() = default;   // trivial: a global backend needs no exit code
+};
+
+class DiskFileSystem : public FileSystem {
+public:
+    FileError CreateFolder(const char* path) override;
+    FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override;
+    FileError Flush(const char* path) override;
+    FileError Move(const char* from, const char* to) override;
+    FileError Remove(const char* path) override;
+    FileError RemoveFolder(const char* path) override;
+    bool Exists(const char* path) override;
+    bool IsFolder(const char* path) override;
+    FileError List(const char* folder, CString& names) override;
+    FileError Read(const char* path, CString& content, unsigned long maxBytes) override;
+};
