@@ -9,6 +9,7 @@ if(WIN32)
         $<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>
         -fno-asynchronous-unwind-tables
         -ffunction-sections -fdata-sections
+        -flto -ffat-lto-objects
         -Wall)
     set(CMAKE_CXX_FLAGS_MINSIZEREL "-Os -DNDEBUG")
     set(CMAKE_C_FLAGS_MINSIZEREL "-Os -DNDEBUG")
@@ -37,4 +38,8 @@ function(installer_stub_link_options target)
     installer_link_options(${target})
     target_link_libraries(${target} PRIVATE installer_runtime kernel32 user32 advapi32 shell32 gcc)
     target_link_options(${target} PRIVATE -nostdlib -Wl,--disable-reloc-section -Wl,--no-insert-timestamp)
+    # Optimised as one unit at the link, the installer is about 4 KB smaller.
+    # The objects also carry ordinary code, for the Windows tests, which are
+    # linked without this.
+    target_link_options(${target} PRIVATE -flto)
 endfunction()
