@@ -152,7 +152,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     RemoveDirectoryA(tempDir);
     if (outcome == UpgradeTransaction::UNDONE) {
         RestartServer(autostartRegistered != 0, isNT != 0, silent, serverProgram, adminProgram);
-        LogLine("The server of %s was started again", installFolder.GetString());
+        LogLine("the server of %s was started again", installFolder.GetString());
         ShowMessage(IDS_UPGRADE_UNDONE, installFolder.GetString());
     }
     if (outcome != UpgradeTransaction::COMMITTED)

@@ -29,10 +29,10 @@ UpgradeTransaction::Outcome UpgradeTransaction::Recover()
         return NOTHING_LEFT;
     CString journal, names;
     if (fs.Read(journalPath, journal, journalMaxBytes) == 0 && DecodeJournal(journal, names)) {
-        LogLine("An interrupted upgrade of %s is undone", installFolder.GetString());
+        LogLine("an interrupted upgrade of %s is undone", installFolder.GetString());
         return Undo(names);
     }
-    LogLine("The stage %s that an earlier run left is removed", stageFolder.GetString());
+    LogLine("the stage %s that an earlier run left is removed", stageFolder.GetString());
     RemoveTree(stageFolder);
     return COMMITTED;
 }
@@ -54,7 +54,7 @@ bool UpgradeTransaction::Begin()
 
 void UpgradeTransaction::Discard()
 {
-    LogLine("The staged files in %s are removed", stageFolder.GetString());
+    LogLine("the staged files in %s are removed", stageFolder.GetString());
     RemoveTree(stageFolder);
 }
 
@@ -113,7 +113,7 @@ bool UpgradeTransaction::SwapIn(const CString& name)
         Report(IDS_CANNOT_REPLACE);
         return false;
     }
-    LogLine("Replaced %s", target.GetString());
+    LogLine("replaced %s", target.GetString());
     return true;
 }
 
@@ -127,7 +127,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& names)
         complete = PutBack(name) && complete;
     if (complete && !Fail(journalPath, fs.Remove(journalPath))) {
         RemoveTree(stageFolder);
-        LogLine("The upgrade of %s was undone", installFolder.GetString());
+        LogLine("the upgrade of %s was undone", installFolder.GetString());
         return UNDONE;
     }
     Report(IDS_UNDO_INCOMPLETE);
@@ -147,10 +147,10 @@ bool UpgradeTransaction::PutBack(const CString& name)
     if (!error && fs.Exists(setAside)) {
         error = fs.Move(setAside, target);
         if (!error)
-            LogLine("Put back %s", target.GetString());
+            LogLine("put back %s", target.GetString());
     }
     if (Fail(target, error))
-        LogLine("Couldn't put back %s: %s", target.GetString(), SystemErrorText(error).GetString());
+        LogLine("couldn't put back %s: %s", target.GetString(), SystemErrorText(error).GetString());
     return !error;
 }
 
@@ -174,7 +174,7 @@ void UpgradeTransaction::RemoveTree(const char* folder)
 void UpgradeTransaction::Report(unsigned textId)
 {
     CString reason = SystemErrorText(failedError);
-    LogLine("Failed: %s: %s", failedPath.GetString(), reason.GetString());
+    LogLine("failed: %s: %s", failedPath.GetString(), reason.GetString());
     ShowMessage(textId, failedPath.GetString(), reason.GetString(), installFolder.GetString());
 }
 

@@ -4,10 +4,11 @@ the check values (132) as built. It is refused before anything is written,
 stopped or started, with exit status 2; the log of an unattended run says
 why instead of a box, and the log of a clean upgrade tells each step."""
 
+import os
 import re
 
 from harness.registry import scenario
-from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER
+from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER, lower
 from scenarios.upgrade import (BRANDED_SERVER, PAGE, SERVER, crc32_of, exit_code, files, message, product_values,
                                runs, windows_of)
 
@@ -28,6 +29,21 @@ def run_log(s, windows_path):
     s.check.equal("%s: lines without a time stamp" % windows_path, [],
                   [line for line in lines[:-1] if not STAMP.match(line)])
     return [STAMP.sub("", line) for line in lines[:-1]]
+
+
+def steps_of_log(lines, family):
+    """A run log's lines as steps: the Windows version as its family alone,
+    and the run of "replaced" lines of a swap as one step."""
+    steps = []
+    for line in lines:
+        if line.startswith("Windows ") and line.endswith(family + " family"):
+            line = family
+        elif line.startswith("replaced "):
+            line = "replaced each file of the product"
+            if steps and steps[-1] == line:
+                continue
+        steps.append(line)
+    return steps
 
 
 def broadcasts_during(transcript, run):
@@ -92,11 +108,11 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("the damaged upgrade's log", [
         r'start: "e2e_flipped_131\Installer.exe" /s /l C:\damaged.log',
         family,
+        "installation registered in '%s'" % INSTALL_FOLDER,
         "payload check: data resource 131 does not match its check value",
         "message: " + (DAMAGED % (r"C:\e2e\e2e_flipped_131\Installer.exe", 131)).replace("\n", " "),
         "exit status 2",
-    ], [family if line.startswith("Windows ") and line.endswith(family + " family") else line
-        for line in run_log(s, r"C:\damaged.log") or []])
+    ], steps_of_log(run_log(s, r"C:\damaged.log") or [], family))
 
     # The clean upgrade, step by step.
     s.check.equal("the server after the clean upgrade", crc32_of(s.config["samples"]["server"]),
@@ -105,16 +121,21 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("the clean upgrade's log", [
         r'start: "installer\Installer.exe" /s /l C:\upgrade.log',
         family,
+        "installation registered in '%s'" % INSTALL_FOLDER,
         "payload check: no damage found",
         r"temporary folder: made C:\mw_tmp" + (" for Administrators, SYSTEM and this user alone" if s.is_nt else ""),
-        "installation registered in '%s'" % INSTALL_FOLDER,
         "route: upgrade",
         "data resource 129: not carried",
         "in-use check, probe 1: nothing in use",
         r"wrote data resource 131 to C:\mw_tmp\data.z",
+        "replaced each file of the product",
         "exit status 0",
-    ], [family if line.startswith("Windows ") and line.endswith(family + " family") else line
-        for line in run_log(s, r"C:\upgrade.log") or []])
+    ], steps_of_log(run_log(s, r"C:\upgrade.log") or [], family))
+    replaced = [line[len("replaced "):] for line in run_log(s, r"C:\upgrade.log") or [] if line.startswith("replaced ")]
+    s.check.equal("the files the clean upgrade replaced",
+                  sorted(lower(INSTALL_FOLDER + "\\" + os.path.basename(path).replace("MailWarden.exe", "mailwarden.exe"))
+                         for path in s.config["product"]),
+                  sorted(lower(path) for path in replaced))
 
     # A log that cannot be written: no box either, and the upgrade is done.
     s.check.equal("windows of the unattended runs whose log cannot be written", [[], []],

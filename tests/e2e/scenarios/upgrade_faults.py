@@ -182,7 +182,7 @@ def run_on_full_drive(s, script):
             expected["old"] = full_drive(session, mount_point, product_bytes)
 
         s.run(registration(s.install_folder, True, s.is_nt)
-              + script.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare)
+              + script.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare=prepare)
     return expected.get("old")
 
 
@@ -277,7 +277,7 @@ def damaged_archive_undone(s):
         {started}
         reg-dump {key}
         tree C:\MailWarden
-    """.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare)
+    """.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare=prepare)
 
     t, log = s.transcript, s.log
     check_undone(s, "damaged archive", (runs(t) + [[]])[0], expected.get("old"), (trees(t) + [None])[0],
@@ -354,7 +354,7 @@ def killed_at_moves_of_the_swap(s):
         run e2e_crash_points\Installer.exe /s
         tree C:\MailWarden
     """.format(variable=KILL_VARIABLE)
-    s.run(script, prepare)
+    s.run(script, prepare=prepare)
 
     t = s.transcript
     old = expected.get("old")
@@ -401,7 +401,7 @@ def killed_during_a_long_upgrade(s):
         run e2e_large_product\Installer.exe /s
         tree C:\MailWarden
     """
-    s.run(script, prepare)
+    s.run(script, prepare=prepare)
 
     t = s.transcript
     old = expected.get("old")
