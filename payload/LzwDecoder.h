@@ -1,0 +1,133 @@
+// The decoder of an archive entry's LZW code stream (LzwFormat.h): bytes in
+// from the archive file, codes out of the bit stream, strings out of the
+// dictionary, decoded bytes out through a window of its own.
+//
+// Every string is a copy: a literal from a constant table at the window's
+// start, a dictionary string from where it was last written in the window.
+// Only a string that has left the window is rebuilt from its prefix chain.
+// Copies move 16 bytes at a time into slack past the window's end.
+//
+// A stream that breaks the format ends the entry as damaged instead of being
+// decoded somehow: no clear code first, a dictionary code with no previous
+// code, a code above the next free code, a code that needs a new entry when
+// the dictionary is full, or an archive that ends early. Every table access
+// happens after the code's range check, so no input reads or writes out of
+// bounds, and every code consumes input, so none loops.
+//
+// The decoder never allocates: its owner gives it MEMORY_SIZE bytes, one
+// block per archive whatever the size of the entries.
+#pragma once
+
+#include "File.h"
+#include "LzwFormat.h"
+
+#include <stdint.h>
+
+class LzwDecoder {
+public:
+    enum Fault { FAULT_NONE, FAULT_DAMAGED, FAULT_READ };
+    enum {
+        INPUT_SIZE = 64512,     // the archive is read in blocks of this size
+        INPUT_HEADROOM = 8,     // the last bytes of the previous block, see EndCodeStream
+        LITERALS = 256,         // window[0..255] holds the byte values themselves
+        HISTORY = 65536,        // output kept for copies once handed out
+        WINDOW_CHUNK = 131072,  // output decoded between two moves of the window
+        // The longest string: entries 258-8191 each add one byte to a literal.
+        LONGEST_STRING = LZW_MAX_CODES - LZW_FIRST_CODE + 1,
+        COPY_STEP = 16,         // bytes of one fixed-size move
+        // A string starts before DECODE_LIMIT and a copy may pass its end by
+        // COPY_STEP - 1 bytes.
+        DECODE_LIMIT = LITERALS + HISTORY + WINDOW_CHUNK,
+        WINDOW_SIZE = DECODE_LIMIT + LONGEST_STRING + COPY_STEP - 1
+    };
+    struct Entry {
+        uint32_t place;     // window offset of its string's last copy, or NOT_IN_WINDOW
+        uint16_t length;    // of its string, 1 for a literal
+        uint16_t prefix;    // code of the string this entry extends
+    };
+    enum {
+        NOT_IN_WINDOW = 0xFFFFFFFFu,
+        MEMORY_SIZE = LZW_MAX_CODES * sizeof(Entry) + LZW_MAX_CODES + INPUT_HEADROOM + INPUT_SIZE + WINDOW_SIZE
+    };
+
+    LzwDecoder();
+
+    // Takes MEMORY_SIZE bytes (aligned as malloc aligns) and the open archive
+    // file to read from; starts reading at the file's current position.
+    void Attach(unsigned char* memory, CFile* file);
+    // Forgets the memory and the file; the owner frees them.
+    void Detach();
+
+    // The next byte of the archive, for the container between entries; 0
+    // once the archive has ended or failed (GetFault()).
+    unsigned char ReadByte()
+    {
+        if (inPos == inEnd && !RefillInput())
+            return 0;
+        return input[inPos++];
+    }
+
+    // Before the first Decode call of an entry.
+    void BeginEntry();
+    // Makes up to most (at least 1) decoded bytes of the entry ready at
+    // *bytes, valid until the next call; 0 once the end code was read or the
+    // stream broke (GetFault()).
+    unsigned long Decode(unsigned long most, const unsigned char** bytes);
+
+    Fault GetFault() const { return fault; }
+    FileError GetReadError() const { return readError; }
+
+private:
+    LzwDecoder(const LzwDecoder&);
+    LzwDecoder& operator=(const LzwDecoder&);
+
+    bool RefillInput();
+    // Bits until at least need are in the bit buffer; false at the archive's end.
+    bool FillBits(unsigned need);
+    // After the end code: skips the padding and gives the input back the
+    // whole bytes the bit buffer holds past it; false when the padding byte
+    // is missing.
+    bool EndCodeStream();
+    // Decodes codes until the window reaches DECODE_LIMIT or the entry ends.
+    void DecodeWindow();
+    // Any one code; the fast loop of DecodeWindow leaves it the clear and
+    // end codes, the first code after a clear, the code just defined, a
+    // string no longer in the window, bad codes, and the codes near the end
+    // of an input block. False when the entry has ended.
+    bool DecodeCode(unsigned code);
+    // Places code's string at out by walking its prefix chain.
+    void WriteFromChain(unsigned code, unsigned length);
+    // The entry for the previous string followed by the first byte at out.
+    void AddEntry();
+    // Keeps the last HISTORY bytes before handed, and the bytes not yet
+    // handed out, and moves them to the window's start.
+    void MoveWindow();
+    void Fail(Fault what)
+    {
+        if (fault == FAULT_NONE)
+            fault = what;
+    }
+
+    // Per archive.
+    CFile* file;
+    Entry* entries;             // LZW_MAX_CODES; 0-255 literals, place = the byte itself
+    unsigned char* appended;    // LZW_MAX_CODES; last byte of each entry's string
+    unsigned char* input;       // INPUT_SIZE bytes, with INPUT_HEADROOM before
+    int inPos;                  // next byte; may go back into the headroom
+    int inEnd;                  // bytes the last read delivered
+    unsigned char* window;      // WINDOW_SIZE bytes
+    Fault fault;                // sticky until another archive is attached
+    FileError readError;        // the system's reason for FAULT_READ
+
+    // Per entry.
+    uint64_t bits;              // unread stream bits, from the top; below count only stream bits or zeros
+    unsigned count;             // bits valid in bits, 0-63
+    unsigned nextCode;          // 258-8192 after a clear; 0 until the entry's first clear
+    unsigned codeWidth;         // 9-13, 14 once the dictionary is full
+    unsigned widthLimit;        // 1 << codeWidth
+    unsigned prevCode;          // LZW_NO_CODE right after a clear
+    uint32_t prevPlace;         // window offset where the previous string was written
+    uint32_t out;               // window offset of the next decoded byte, DECODE_LIMIT at most before a code
+    uint32_t handed;            // decoded bytes before it have been handed out; <= out
+    bool ended;                 // the end code was read, or the stream broke
+};
