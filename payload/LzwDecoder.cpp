@@ -14,14 +14,21 @@ inline void MoveStep(unsigned char* to, const unsigned char* from)
 }
 
 // Copies a string of length bytes that ends at or before to, in forward
-// steps; up to COPY_STEP - 1 bytes past its end are overwritten with
-// whatever followed the source.
-inline void CopyString(unsigned char* to, const unsigned char* from, unsigned length)
+// steps, and returns its first byte; up to COPY_STEP - 1 bytes past its end
+// are overwritten with whatever followed the source.
+inline unsigned char CopyString(unsigned char* to, const unsigned char* from, unsigned length)
 {
-    MoveStep(to, from);
+    unsigned char step[LzwDecoder::COPY_STEP];
+    memcpy(step, from, sizeof step);
+    memcpy(to, step, sizeof step);
     for (unsigned i = LzwDecoder::COPY_STEP; i < length; i += LzwDecoder::COPY_STEP)
         MoveStep(to + i, from + i);
+    return step[0];
 }
+
+inline uint32_t Span(uint32_t place, unsigned length) { return place | length << LzwDecoder::PLACE_BITS; }
+inline unsigned LengthOf(uint32_t span) { return span >> LzwDecoder::PLACE_BITS; }
+inline uint32_t PlaceOf(uint32_t span) { return span & LzwDecoder::PLACE_MASK; }
 
 inline uint64_t LoadBigEndian(const unsigned char* p)
 {
@@ -37,8 +44,8 @@ inline uint64_t LoadBigEndian(const unsigned char* p)
 
 LzwDecoder::LzwDecoder()
     : file(0),
-      entries(0),
-      appended(0),
+      spans(0),
+      links(0),
       input(0),
       inPos(0),
       inEnd(0),
@@ -61,30 +68,27 @@ LzwDecoder::LzwDecoder()
 void LzwDecoder::Attach(unsigned char* memory, CFile* archive)
 {
     file = archive;
-    entries = (Entry*)memory;
-    appended = memory + LZW_MAX_CODES * sizeof(Entry);
-    memset(appended + LZW_MAX_CODES, 0, INPUT_HEADROOM);
-    input = appended + LZW_MAX_CODES + INPUT_HEADROOM;
+    spans = (uint32_t*)memory;
+    links = spans + LZW_MAX_CODES;
+    input = (unsigned char*)(links + LZW_MAX_CODES) + INPUT_HEADROOM;
+    memset(input - INPUT_HEADROOM, 0, INPUT_HEADROOM);
     window = input + INPUT_SIZE;
     inPos = inEnd = 0;
     fault = FAULT_NONE;
     readError = 0;
-    for (unsigned c = 0; c < LITERALS; ++c) {
+    for (unsigned c = 0; c < LITERALS; ++c)
         window[c] = (unsigned char)c;
-        entries[c].length = 1;
-        appended[c] = (unsigned char)c;
-    }
     // The clear and end codes are never copied: marking them out of the
     // window sends them to DecodeCode without a test of their own.
-    entries[LZW_CLEAR_CODE].place = entries[LZW_END_CODE].place = NOT_IN_WINDOW;
+    spans[LZW_CLEAR_CODE] = spans[LZW_END_CODE] = NOT_IN_WINDOW;
     BeginEntry();
 }
 
 void LzwDecoder::Detach()
 {
     file = 0;
-    entries = 0;
-    appended = input = window = 0;
+    spans = links = 0;
+    input = window = 0;
     ended = true;
 }
 
@@ -156,18 +160,15 @@ void LzwDecoder::BeginEntry()
     bits = 0;
     count = 0;
     out = handed = LITERALS;
-    ended = entries == 0;
-    for (unsigned c = 0; entries && c < LITERALS; ++c)
-        entries[c].place = c;
+    ended = spans == 0;
+    for (unsigned c = 0; spans && c < LITERALS; ++c)
+        spans[c] = Span(c, 1);
 }
 
 void LzwDecoder::AddEntry()
 {
-    Entry& entry = entries[nextCode];
-    entry.place = prevPlace;
-    entry.length = (uint16_t)(entries[prevCode].length + 1);
-    entry.prefix = (uint16_t)prevCode;
-    appended[nextCode] = window[out];
+    spans[nextCode] = Span(prevPlace, LengthOf(spans[prevCode]) + 1);
+    links[nextCode] = prevCode | (uint32_t)window[out] << LINK_BYTE_SHIFT;
     if (++nextCode == widthLimit) {
         ++codeWidth;
         widthLimit <<= 1;
@@ -178,8 +179,8 @@ void LzwDecoder::WriteFromChain(unsigned code, unsigned length)
 {
     unsigned char* to = window + out + length;
     while (code >= LITERALS) {
-        *--to = appended[code];
-        code = entries[code].prefix;
+        *--to = (unsigned char)(links[code] >> LINK_BYTE_SHIFT);
+        code = links[code] & 0xFFFF;
     }
     *--to = (unsigned char)code;
 }
@@ -216,20 +217,20 @@ bool LzwDecoder::DecodeCode(unsigned code)
     } else if (code == nextCode) {
         // The code just defined: the previous string, which ends at out,
         // and its own first byte.
-        unsigned prevLength = entries[prevCode].length;
+        unsigned prevLength = LengthOf(spans[prevCode]);
         CopyString(window + out, window + prevPlace, prevLength);
         window[out + prevLength] = window[out];
         length = prevLength + 1;
         AddEntry();
     } else {
-        length = entries[code].length;
-        if (entries[code].place == NOT_IN_WINDOW)
+        length = LengthOf(spans[code]);
+        if (PlaceOf(spans[code]) == NOT_IN_WINDOW)
             WriteFromChain(code, length);
         else
-            CopyString(window + out, window + entries[code].place, length);
+            CopyString(window + out, window + PlaceOf(spans[code]), length);
         AddEntry();
     }
-    entries[code].place = out;
+    spans[code] = Span(out, length);
     prevCode = code;
     prevPlace = out;
     out += length;
@@ -238,70 +239,72 @@ bool LzwDecoder::DecodeCode(unsigned code)
 
 void LzwDecoder::DecodeWindow()
 {
-    // The common code, one already defined and still in the window, goes
-    // through this loop on locals; DecodeCode does every other and any code
-    // near the end of the input block. The locals are the fields of the
-    // same names and are written back around each DecodeCode call.
+    // The common code, one already defined and still in the window after a
+    // previous code, goes through this loop on locals, few enough to stay in
+    // registers; DecodeCode does every other code and any code near the end
+    // of the input block. The locals stand for the fields of the same names
+    // and are written back around each DecodeCode call.
     unsigned char* const win = window;
-    Entry* const dictionary = entries;
-    unsigned char* const last = appended;
-    const unsigned char* const in = input;
+    uint32_t* const span = spans;
+    uint32_t* const link = links;
     for (;;) {
         uint64_t b = bits;
         unsigned n = count;
-        int pos = inPos;
-        const int end = inEnd;
+        const unsigned char* in = input + inPos;
+        const unsigned char* const lastLoad = input + inEnd - 8;
         uint32_t o = out;
-        unsigned next = nextCode, width = codeWidth, limit = widthLimit, prev = prevCode;
-        uint32_t prevAt = prevPlace;
-        // Below it a code is defined and adds an entry; 0 when no code may.
-        unsigned fastLimit = prev != LZW_NO_CODE && next < LZW_MAX_CODES ? next : 0;
+        unsigned next = nextCode, width = codeWidth, prev = prevCode;
+        uint32_t prevAt = prevPlace;   // the previous string is win[prevAt..o)
         unsigned code = 0;
         bool haveCode = false;
-        while (o < DECODE_LIMIT && end - pos >= 8) {
-            // Whole bytes into the bit buffer, up to 63 bits.
-            b |= LoadBigEndian(in + pos) >> n;
-            pos += (int)((63 - n) >> 3);
+        bool fast = prev != LZW_NO_CODE && next < LZW_MAX_CODES;
+        while (fast && o < DECODE_LIMIT && in <= lastLoad) {
+            // Whole bytes into the bit buffer, 56 to 63 bits.
+            b |= LoadBigEndian(in) >> n;
+            in += (63 - n) >> 3;
             n |= 56;
-            code = (unsigned)(b >> (64 - width));
-            b <<= width;
-            n -= width;
-            if (code >= fastLimit || dictionary[code].place == NOT_IN_WINDOW) {
-                haveCode = true;
+            for (int k = 0; k < CODES_PER_REFILL; ++k) {
+                code = (unsigned)(b >> (64 - width));
+                b <<= width;
+                n -= width;
+                uint32_t found;
+                if (code >= next || PlaceOf(found = span[code]) == NOT_IN_WINDOW) {
+                    haveCode = true;
+                    break;
+                }
+                unsigned length = LengthOf(found);
+                unsigned char first = CopyString(win + o, win + PlaceOf(found), length);
+                span[next] = Span(prevAt, o - prevAt + 1);
+                link[next] = prev | (uint32_t)first << LINK_BYTE_SHIFT;
+                span[code] = Span(o, length);
+                prev = code;
+                prevAt = o;
+                o += length;
+                if (++next >> width) {
+                    ++width;
+                    if (next == LZW_MAX_CODES) {
+                        fast = false;
+                        break;
+                    }
+                }
+            }
+            if (haveCode)
                 break;
-            }
-            Entry& entry = dictionary[code];
-            unsigned length = entry.length;
-            CopyString(win + o, win + entry.place, length);
-            Entry& added = dictionary[next];
-            added.place = prevAt;
-            added.length = (uint16_t)(dictionary[prev].length + 1);
-            added.prefix = (uint16_t)prev;
-            last[next] = win[o];
-            fastLimit = ++next;
-            if (next == limit) {
-                ++width;
-                limit <<= 1;
-                if (next == LZW_MAX_CODES)
-                    fastLimit = 0;
-            }
-            entry.place = o;
-            prev = code;
-            prevAt = o;
-            o += length;
         }
         bits = b;
         count = n;
-        inPos = pos;
+        inPos = (int)(in - input);
         out = o;
         nextCode = next;
         codeWidth = width;
-        widthLimit = limit;
+        widthLimit = 1u << width;
         prevCode = prev;
         prevPlace = prevAt;
-        if (out >= DECODE_LIMIT)
-            return;
+        // A code cut in the fast loop is decoded even past DECODE_LIMIT: the
+        // slack holds the strings of one refill.
         if (!haveCode) {
+            if (out >= DECODE_LIMIT)
+                return;
             if (!FillBits(codeWidth)) {
                 Fail(FAULT_DAMAGED);
                 ended = true;
@@ -327,10 +330,11 @@ void LzwDecoder::MoveWindow()
     handed -= shift;
     prevPlace -= shift;
     for (unsigned c = 0; c < LITERALS; ++c)
-        entries[c].place = c;
+        spans[c] = Span(c, 1);
     for (unsigned c = LZW_FIRST_CODE; c < nextCode; ++c) {
-        uint32_t place = entries[c].place;
-        entries[c].place = place == NOT_IN_WINDOW || place < keep ? NOT_IN_WINDOW : place - shift;
+        uint32_t place = PlaceOf(spans[c]);
+        place = place == NOT_IN_WINDOW || place < keep ? NOT_IN_WINDOW : place - shift;
+        spans[c] = Span(place, LengthOf(spans[c]));
     }
 }
 

@@ -35,20 +35,25 @@ public:
         // The longest string: entries 258-8191 each add one byte to a literal.
         LONGEST_STRING = LZW_MAX_CODES - LZW_FIRST_CODE + 1,
         COPY_STEP = 16,         // bytes of one fixed-size move
-        // A string starts before DECODE_LIMIT and a copy may pass its end by
-        // COPY_STEP - 1 bytes.
+        // Codes cut from the bit buffer after one refill: 56 bits hold four
+        // codes of at most 14 bits.
+        CODES_PER_REFILL = 4,
+        // The first string of a refill starts before DECODE_LIMIT, the last
+        // before DECODE_LIMIT + 3 * LONGEST_STRING, and a copy may pass its
+        // string's end by COPY_STEP - 1 bytes.
         DECODE_LIMIT = LITERALS + HISTORY + WINDOW_CHUNK,
-        WINDOW_SIZE = DECODE_LIMIT + LONGEST_STRING + COPY_STEP - 1
+        WINDOW_SIZE = DECODE_LIMIT + CODES_PER_REFILL * LONGEST_STRING + COPY_STEP - 1,
+        // A span is a string's window offset in its low PLACE_BITS bits and
+        // its length above them (at most LONGEST_STRING, 14 bits).
+        PLACE_BITS = 18,
+        PLACE_MASK = (1 << PLACE_BITS) - 1,
+        NOT_IN_WINDOW = PLACE_MASK,
+        // A link is the code of the string an entry extends in its low 16
+        // bits and the byte it appends above them.
+        LINK_BYTE_SHIFT = 16,
+        MEMORY_SIZE = LZW_MAX_CODES * 2 * 4 + INPUT_HEADROOM + INPUT_SIZE + WINDOW_SIZE
     };
-    struct Entry {
-        uint32_t place;     // window offset of its string's last copy, or NOT_IN_WINDOW
-        uint16_t length;    // of its string, 1 for a literal
-        uint16_t prefix;    // code of the string this entry extends
-    };
-    enum {
-        NOT_IN_WINDOW = 0xFFFFFFFFu,
-        MEMORY_SIZE = LZW_MAX_CODES * sizeof(Entry) + LZW_MAX_CODES + INPUT_HEADROOM + INPUT_SIZE + WINDOW_SIZE
-    };
+    static_assert(WINDOW_SIZE <= NOT_IN_WINDOW, "every window offset fits a span's place");
 
     LzwDecoder();
 
@@ -110,8 +115,12 @@ private:
 
     // Per archive.
     CFile* file;
-    Entry* entries;             // LZW_MAX_CODES; 0-255 literals, place = the byte itself
-    unsigned char* appended;    // LZW_MAX_CODES; last byte of each entry's string
+    // LZW_MAX_CODES each, indexed by code. A code below nextCode has the span
+    // of its string's last copy in the window, NOT_IN_WINDOW once that has
+    // left it; 0-255 span their byte in the literal table or a later copy;
+    // 256 and 257 are always NOT_IN_WINDOW. Codes from 258 up have links.
+    uint32_t* spans;
+    uint32_t* links;
     unsigned char* input;       // INPUT_SIZE bytes, with INPUT_HEADROOM before
     int inPos;                  // next byte; may go back into the headroom
     int inEnd;                  // bytes the last read delivered
