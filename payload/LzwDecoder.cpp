@@ -56,7 +56,6 @@ LzwDecoder::LzwDecoder()
       count(0),
       nextCode(0),
       codeWidth(LZW_MIN_WIDTH),
-      widthLimit(1 << LZW_MIN_WIDTH),
       prevCode(LZW_NO_CODE),
       prevPlace(0),
       out(LITERALS),
@@ -154,7 +153,6 @@ void LzwDecoder::BeginEntry()
     // start with one is damaged, whatever the previous entry left.
     nextCode = 0;
     codeWidth = LZW_MIN_WIDTH;
-    widthLimit = 1 << LZW_MIN_WIDTH;
     prevCode = LZW_NO_CODE;
     prevPlace = 0;
     bits = 0;
@@ -169,10 +167,9 @@ void LzwDecoder::AddEntry()
 {
     spans[nextCode] = Span(prevPlace, LengthOf(spans[prevCode]) + 1);
     links[nextCode] = prevCode | (uint32_t)window[out] << LINK_BYTE_SHIFT;
-    if (++nextCode == widthLimit) {
+    // One bit wider once nextCode reaches 1 << codeWidth.
+    if (++nextCode >> codeWidth)
         ++codeWidth;
-        widthLimit <<= 1;
-    }
 }
 
 void LzwDecoder::WriteFromChain(unsigned code, unsigned length)
@@ -190,7 +187,6 @@ bool LzwDecoder::DecodeCode(unsigned code)
     if (code == LZW_CLEAR_CODE) {
         nextCode = LZW_FIRST_CODE;
         codeWidth = LZW_MIN_WIDTH;
-        widthLimit = 1 << LZW_MIN_WIDTH;
         prevCode = LZW_NO_CODE;
         return true;
     }
@@ -297,7 +293,6 @@ void LzwDecoder::DecodeWindow()
         out = o;
         nextCode = next;
         codeWidth = width;
-        widthLimit = 1u << width;
         prevCode = prev;
         prevPlace = prevAt;
         // A code cut in the fast loop is decoded even past DECODE_LIMIT: the

@@ -132,8 +132,7 @@ private:
     uint64_t bits;              // unread stream bits, from the top; below count only stream bits or zeros
     unsigned count;             // bits valid in bits, 0-63
     unsigned nextCode;          // 258-8192 after a clear; 0 until the entry's first clear
-    unsigned codeWidth;         // 9-13, 14 once the dictionary is full
-    unsigned widthLimit;        // 1 << codeWidth
+    unsigned codeWidth;         // 9-13, 14 once the dictionary is full; nextCode <= 1 << codeWidth
     unsigned prevCode;          // LZW_NO_CODE right after a clear
     uint32_t prevPlace;         // window offset where the previous string was written
     uint32_t out;               // window offset of the next decoded byte, DECODE_LIMIT at most before a code

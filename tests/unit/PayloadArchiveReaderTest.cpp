@@ -57,6 +57,25 @@ TEST(PayloadArchiveReader, EntriesInARowFollowOneAnother)
     EXPECT_EQ((std::vector<std::string>{"empty", "one.txt", "two.txt"}), out.Names());
 }
 
+TEST(PayloadArchiveReader, NamesUpTo255BytesAreReadWhole)
+{
+    // A length byte of 128 or more is a length, not a negative number.
+    ScratchFolder scratch, out;
+    ArchiveBytes archive;
+    std::vector<std::string> names;
+    for (size_t length : {1, 127, 128, 200, 255}) {
+        names.push_back(std::string(length, (char)('a' + names.size())));
+        archive.Entry(names.back(), Stream("entry " + std::to_string(length)));
+    }
+    WriteFile(scratch.File("a"), archive.End());
+
+    Extraction extraction = Extract(scratch.File("a"), out.Folder());
+    EXPECT_EQ(1, extraction.result) << extraction.message;
+    EXPECT_EQ(names, out.Names());
+    for (const std::string& name : names)
+        EXPECT_EQ(BytesOf("entry " + std::to_string(name.size())), ReadFile(out.File(name))) << name.size();
+}
+
 TEST(PayloadArchiveReader, ServerExecutableTakesTheGivenName)
 {
     struct Case {
@@ -163,6 +182,8 @@ TEST(PayloadArchiveReader, DamagedArchiveIsNamedAndItsPartialFileRemoved)
              return bytes;
          }(), {"kept"}},
         {"breaks the code stream", ArchiveBytes().Entry("kept", Stream("first")).Entry("cut", CodeStream().Code(300, 9).End(9)).End(), {"kept"}},
+        // The first entry's dictionary is gone: the second must clear first.
+        {"a later entry starts with a literal", ArchiveBytes().Entry("kept", Stream("abababab")).Entry("cut", CodeStream().Code('a', 9).Code(258, 9).End(9)).End(), {"kept"}},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch, out;
