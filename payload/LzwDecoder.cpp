@@ -69,8 +69,7 @@ void LzwDecoder::Attach(unsigned char* memory, CFile* archive)
     file = archive;
     spans = (uint32_t*)memory;
     links = spans + LZW_MAX_CODES;
-    input = (unsigned char*)(links + LZW_MAX_CODES) + INPUT_HEADROOM;
-    memset(input - INPUT_HEADROOM, 0, INPUT_HEADROOM);
+    input = (unsigned char*)(links + LZW_MAX_CODES);
     window = input + INPUT_SIZE;
     inPos = inEnd = 0;
     fault = FAULT_NONE;
@@ -98,9 +97,6 @@ bool LzwDecoder::RefillInput()
     // well-formed archive is read up to its final zero byte only).
     if (fault != FAULT_NONE || !file)
         return false;
-    // The headroom keeps the block's last bytes, which the bit buffer may
-    // still hold when an entry ends (EndCodeStream).
-    memmove(input - INPUT_HEADROOM, input + inEnd - INPUT_HEADROOM, INPUT_HEADROOM);
     unsigned long got = 0;
     FileError error = file->Read(input, INPUT_SIZE, &got);
     if (error) {
@@ -130,11 +126,12 @@ bool LzwDecoder::FillBits(unsigned need)
 
 bool LzwDecoder::EndCodeStream()
 {
-    // The end code's last bit lies in the padding byte's predecessor or the
-    // padding byte itself; the next entry starts right after the byte that
-    // holds the first bit after the end code, so when the bit buffer is
-    // empty that byte must still be read, and otherwise every whole byte
-    // it holds past that one goes back.
+    // The next entry starts right after the byte that holds the first bit
+    // after the end code (the padding byte): when the bit buffer is empty
+    // that byte must still be read, and otherwise every whole byte it holds
+    // past that one goes back. Those bytes all come from the current input
+    // block: the block is refilled only when the bit buffer holds fewer
+    // bits than a code, and the next code takes them all.
     if (count == 0) {
         if (inPos == inEnd && !RefillInput())
             return false;

@@ -28,7 +28,6 @@ public:
     enum Fault { FAULT_NONE, FAULT_DAMAGED, FAULT_READ };
     enum {
         INPUT_SIZE = 64512,     // the archive is read in blocks of this size
-        INPUT_HEADROOM = 8,     // the last bytes of the previous block, see EndCodeStream
         LITERALS = 256,         // window[0..255] holds the byte values themselves
         HISTORY = 65536,        // output kept for copies once handed out
         WINDOW_CHUNK = 131072,  // output decoded between two moves of the window
@@ -51,7 +50,7 @@ public:
         // A link is the code of the string an entry extends in its low 16
         // bits and the byte it appends above them.
         LINK_BYTE_SHIFT = 16,
-        MEMORY_SIZE = LZW_MAX_CODES * 2 * 4 + INPUT_HEADROOM + INPUT_SIZE + WINDOW_SIZE
+        MEMORY_SIZE = LZW_MAX_CODES * 2 * 4 + INPUT_SIZE + WINDOW_SIZE
     };
     static_assert(WINDOW_SIZE <= NOT_IN_WINDOW, "every window offset fits a span's place");
 
@@ -121,8 +120,8 @@ private:
     // 256 and 257 are always NOT_IN_WINDOW. Codes from 258 up have links.
     uint32_t* spans;
     uint32_t* links;
-    unsigned char* input;       // INPUT_SIZE bytes, with INPUT_HEADROOM before
-    int inPos;                  // next byte; may go back into the headroom
+    unsigned char* input;       // INPUT_SIZE bytes, the block of the archive being read
+    int inPos;                  // next byte, 0 to inEnd
     int inEnd;                  // bytes the last read delivered
     unsigned char* window;      // WINDOW_SIZE bytes
     Fault fault;                // sticky until another archive is attached

@@ -57,6 +57,40 @@ TEST(PayloadArchiveReader, EntriesInARowFollowOneAnother)
     EXPECT_EQ((std::vector<std::string>{"empty", "one.txt", "two.txt"}), out.Names());
 }
 
+TEST(PayloadArchiveReader, EntryEndingOnAByteBoundaryAtTheEndOfAnInputBlock)
+{
+    // At the end of the archive's first 64,512-byte block the bit buffer is
+    // filled byte by byte, and an end code on a byte boundary can leave it
+    // empty: its padding byte must still be skipped. The entry's end moves
+    // across the block's end with the length of its name. Its codes are all
+    // 9 bits wide (a clear code every 250 literals), 8 * 7,166 of them with
+    // the end code, so that the end code ends on a byte boundary.
+    CodeStream stream;
+    Bytes expected;
+    for (unsigned code = 0; code + 1 < 8 * 7166; ++code) {
+        if (code % 251 == 0) {
+            stream.Code(LZW_CLEAR_CODE, 9);
+        } else {
+            stream.Code('a' + code % 26, 9);
+            expected.push_back((unsigned char)('a' + code % 26));
+        }
+    }
+    Bytes boundary = stream.End(9);
+    ASSERT_EQ(9 * 7166 + 1u, boundary.size());
+    for (size_t nameLength = 1; nameLength <= 40; ++nameLength) {
+        std::string name(nameLength, 'n');
+        ScratchFolder scratch, out;
+        WriteFile(scratch.File("a"), ArchiveBytes().Entry(name, boundary).Entry("next", Stream("x")).End());
+
+        Extraction extraction = Extract(scratch.File("a"), out.Folder());
+        EXPECT_EQ(1, extraction.result) << "name of " << nameLength << ": " << extraction.message;
+        std::vector<std::string> names{name, "next"};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, out.Names()) << "name of " << nameLength;
+        EXPECT_TRUE(expected == ReadFile(out.File(name))) << "name of " << nameLength;
+    }
+}
+
 TEST(PayloadArchiveReader, NamesUpTo255BytesAreReadWhole)
 {
     // A length byte of 128 or more is a length, not a negative number.
