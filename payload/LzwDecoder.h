@@ -123,7 +123,10 @@ private:
     unsigned char* input;       // INPUT_SIZE bytes, the block of the archive being read
     int inPos;                  // next byte, 0 to inEnd
     int inEnd;                  // bytes the last read delivered
-    unsigned char* window;      // WINDOW_SIZE bytes
+    // WINDOW_SIZE bytes: the byte values 0-255, then decoded output from
+    // LITERALS to out, of which the bytes from handed on are not handed out
+    // yet, then slack that copies may overwrite.
+    unsigned char* window;
     Fault fault;                // sticky until another archive is attached
     FileError readError;        // the system's reason for FAULT_READ
 
@@ -134,7 +137,7 @@ private:
     unsigned codeWidth;         // 9-13, 14 once the dictionary is full; nextCode <= 1 << codeWidth
     unsigned prevCode;          // LZW_NO_CODE right after a clear
     uint32_t prevPlace;         // window offset where the previous string was written
-    uint32_t out;               // window offset of the next decoded byte, DECODE_LIMIT at most before a code
-    uint32_t handed;            // decoded bytes before it have been handed out; <= out
+    uint32_t out;               // window offset of the next decoded byte; below DECODE_LIMIT + 3 * LONGEST_STRING
+    uint32_t handed;            // window offset of the first byte not handed out; LITERALS to out
     bool ended;                 // the end code was read, or the stream broke
 };
