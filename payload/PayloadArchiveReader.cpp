@@ -9,7 +9,6 @@
 #include "PayloadArchiveReader.h"
 
 #include "EntryName.h"
-#include "LzwFormat.h"
 #include "Message.h"
 #include "Texts.h"
 #include "WaitCursor.h"
