@@ -7,8 +7,8 @@ this machine, packs each kind and the whole with instkit and with
 `compress -d` (ncompress's uncompress) on the same files: whole processes,
 the two in turn over several rounds, CPU time (user + system, the kernel's
 own accounting of each finished child) and wall time. It prints the median
-of each with its spread (lowest to highest) and the ratio of the medians,
-for each kind and for the whole corpus. Last, it extracts one entry of 256
+of each with its spread (lowest to highest) and the median of the ratios of
+the two runs of each round, for each kind and for the whole corpus. Last, it extracts one entry of 256
 MB and one of 1 MB and prints the peak memory of each.
 
 The machine's load is printed first: other work on the machine shows in
@@ -167,9 +167,10 @@ def main():
     print(f"  compress -b13 .Z  {z_size:>12,} bytes")
     print(f"  archive / .Z      {archive_size / z_size:.3f}  (target: at most 1)")
 
-    print(f"\nExtraction, {args.rounds} rounds, instkit and compress -d in turn; median (lowest-highest):")
-    print(f"  {'':<13} {'MB':>6}  {'instkit CPU s':<22} {'compress -d CPU s':<22} {'CPU ratio':>9}"
-          f"  {'instkit wall s':<22} {'compress -d wall s':<22} {'wall ratio':>10}")
+    print(f"\nExtraction, {args.rounds} rounds, instkit and compress -d in turn; median (lowest-highest);"
+          " the ratio is compress -d over instkit, round by round:")
+    print(f"  {'':<13} {'MB':>6}  {'instkit CPU s':<22} {'compress -d CPU s':<22} {'CPU ratio':<17}"
+          f"  {'instkit wall s':<22} {'compress -d wall s':<22} {'wall ratio':<17}")
     out = os.path.join(args.work, "out")
     for what, (archive, zdir) in packed.items():
         ours, theirs = [], []
@@ -185,7 +186,11 @@ def main():
         for index in (0, 1):
             a = [r[index] for r in ours]
             b = [r[index] for r in theirs]
-            cells.append(f"{spread(a):<22} {spread(b):<22} {statistics.median(b) / statistics.median(a):>9.2f}")
+            # Each round's two runs stand side by side, so a ratio per round
+            # cancels the machine's drift between rounds.
+            ratios = [y / x for x, y in zip(a, b)]
+            cells.append(f"{spread(a):<22} {spread(b):<22} {statistics.median(ratios):>5.2f}"
+                         f" ({min(ratios):.2f}-{max(ratios):.2f})")
         print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {cells[0]}  {cells[1]}")
     print("  target: CPU ratio at least 2.5 (aim 3) for every kind and the whole; wall ratio within 10% of it")
     print_load()
