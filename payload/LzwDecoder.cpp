@@ -247,7 +247,9 @@ void LzwDecoder::DecodeWindow()
         const unsigned char* const lastLoad = input + inEnd - 8;
         uint32_t o = out;
         unsigned next = nextCode, width = codeWidth, prev = prevCode;
-        uint32_t prevAt = prevPlace;   // the previous string is win[prevAt..o)
+        // The span of the previous string, win[prevPlace..o); the new entry
+        // is the same place one byte longer.
+        uint32_t prevSpan = Span(prevPlace, o - prevPlace);
         unsigned code = 0;
         bool haveCode = false;
         bool fast = prev != LZW_NO_CODE && next < LZW_MAX_CODES;
@@ -267,11 +269,11 @@ void LzwDecoder::DecodeWindow()
                 }
                 unsigned length = LengthOf(found);
                 unsigned char first = CopyString(win + o, win + PlaceOf(found), length);
-                span[next] = Span(prevAt, o - prevAt + 1);
+                span[next] = prevSpan + (1u << PLACE_BITS);
                 link[next] = prev | (uint32_t)first << LINK_BYTE_SHIFT;
-                span[code] = Span(o, length);
+                prevSpan = Span(o, length);
+                span[code] = prevSpan;
                 prev = code;
-                prevAt = o;
                 o += length;
                 if (++next >> width) {
                     ++width;
@@ -291,7 +293,7 @@ void LzwDecoder::DecodeWindow()
         nextCode = next;
         codeWidth = width;
         prevCode = prev;
-        prevPlace = prevAt;
+        prevPlace = PlaceOf(prevSpan);
         // A code cut in the fast loop is decoded even past DECODE_LIMIT: the
         // slack holds the strings of one refill.
         if (!haveCode) {
