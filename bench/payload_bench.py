@@ -2,17 +2,25 @@
 """Payload benchmark: instkit against ncompress on a product-shaped corpus.
 
 Builds a corpus of executables, libraries, HTML pages and images found on
-this machine, packs it with instkit and with `compress -b13` (one .Z per
-file), then, alternating in one run, times `instkit extract` against
-`compress -d` (ncompress's uncompress) and prints the throughput ratio and
-the size ratio. Last, it extracts one entry of 256 MB and one of 1 MB and
-prints the peak memory of each.
+this machine, packs each kind and the whole with instkit and with
+`compress -b13` (one .Z per file), then times `instkit extract` against
+`compress -d` (ncompress's uncompress) on the same files: whole processes,
+the two in turn over several rounds, CPU time (user + system, the kernel's
+own accounting of each finished child) and wall time. It prints the median
+of each with its spread (lowest to highest) and the median of the ratios of
+the two runs of each round, for each kind and for the whole corpus. Last, it extracts one entry of 256
+MB and one of 1 MB and prints the peak memory of each.
+
+The machine's load is printed first: other work on the machine shows in
+wall time far more than in CPU time, so on a busy machine the CPU ratio is
+the one to read.
 
     bench/payload_bench.py INSTKIT [--work DIR] [--rounds N] [--megabytes N]
 """
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -31,15 +39,17 @@ def plain_name(name):
 
 
 def collect(work, megabytes):
-    """Copies files into work/corpus until each category has its share."""
+    """Copies files into work/corpus until each category has its share;
+    returns {category: [paths]}."""
     corpus = os.path.join(work, "corpus")
     shutil.rmtree(corpus, ignore_errors=True)
     os.makedirs(corpus)
     taken = set()
-    files = []
+    kinds = {}
     for what, folders, accepts, share in CATEGORIES:
         budget = int(megabytes * share * 1e6)
         got = 0
+        files = kinds[what] = []
         for folder in folders:
             for root, dirs, names in os.walk(folder):
                 dirs.sort()
@@ -57,8 +67,8 @@ def collect(work, megabytes):
                     taken.add(name)
                     files.append(target)
                     got += size
-        print(f"  {what}: {got / 1e6:.1f} MB")
-    return files
+        print(f"  {what:<12} {len(files):>5} files {got / 1e6:6.1f} MB")
+    return kinds
 
 
 def run(command, **kwargs):
@@ -66,13 +76,25 @@ def run(command, **kwargs):
 
 
 def measured(command):
-    """CPU seconds (user + system), wall seconds and peak resident kilobytes
-    of one run of command, as /usr/bin/time reports them for that child."""
+    """CPU seconds (user + system) and wall seconds of one run of command,
+    from the kernel's accounting of that child."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit(f"{command[0]} failed with exit code {child.returncode}")
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def peak_kilobytes(command):
+    """Peak resident kilobytes of one run of command, as /usr/bin/time sees
+    it (a child of this script would start with this script's pages)."""
     report = os.path.join(WORK, "time.out")
-    run(["/usr/bin/time", "-o", report, "-f", "%U %S %e %M"] + command, stdout=subprocess.DEVNULL)
+    run(["/usr/bin/time", "-o", report, "-f", "%M"] + command, stdout=subprocess.DEVNULL)
     with open(report) as f:
-        user, system, wall, peak = f.read().split()[-4:]
-    return float(user) + float(system), float(wall), int(peak)
+        return int(f.read().split()[-1])
 
 
 def make_big_file(path, files, size):
@@ -89,12 +111,38 @@ def make_big_file(path, files, size):
                     break
 
 
+def print_load():
+    cores = os.cpu_count() or 1
+    one, five, fifteen = os.getloadavg()
+    print(f"Machine: {cores} cores, load average {one:.2f} {five:.2f} {fifteen:.2f}")
+    if one > 0.5 * cores:
+        print(f"  WARNING: the machine is busy (load {one:.2f} on {cores} cores): wall times and their"
+              " ratio are not to be trusted; read the CPU ratio.")
+
+
+def pack(instkit, work, what, files):
+    """The kind's instkit archive and its folder of .Z files."""
+    archive = os.path.join(work, what + ".z")
+    run([instkit, "pack", archive] + files, stdout=subprocess.DEVNULL)
+    zdir = os.path.join(work, what + ".Z")
+    shutil.rmtree(zdir, ignore_errors=True)
+    os.makedirs(zdir)
+    for f in files:
+        with open(os.path.join(zdir, os.path.basename(f) + ".Z"), "wb") as out:
+            subprocess.run(["compress", "-b13", "-c", f], stdout=out, check=False)
+    return archive, zdir
+
+
+def spread(values, scale=1.0):
+    return (f"{statistics.median(values) * scale:7.3f} ({min(values) * scale:.3f}-{max(values) * scale:.3f})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("instkit")
     parser.add_argument("--work", default="/dev/shm/payload-bench" if os.path.isdir("/dev/shm") else "/tmp/payload-bench",
                         help="work folder; a memory file system keeps disk speed out of the figures")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--megabytes", type=int, default=60)
     args = parser.parse_args()
     instkit = os.path.abspath(args.instkit)
@@ -104,56 +152,58 @@ def main():
         sys.exit("ncompress is missing: apt-get install -y ncompress")
     os.makedirs(args.work, exist_ok=True)
 
-    print("Corpus:")
-    files = collect(args.work, args.megabytes)
-    total = sum(os.path.getsize(f) for f in files)
-    print(f"  {len(files)} files, {total / 1e6:.1f} MB")
+    print_load()
+    print("\nCorpus:")
+    kinds = collect(args.work, args.megabytes)
+    kinds["whole corpus"] = [f for files in list(kinds.values()) for f in files]
+    sizes = {what: sum(os.path.getsize(f) for f in files) for what, files in kinds.items()}
+    packed = {what: pack(instkit, args.work, what, files) for what, files in kinds.items() if files}
 
-    archive = os.path.join(args.work, "corpus.z")
-    pack_seconds = measured([instkit, "pack", archive] + files)[0]
-    zdir = os.path.join(args.work, "Z")
-    shutil.rmtree(zdir, ignore_errors=True)
-    os.makedirs(zdir)
-    start = time.perf_counter()
-    for f in files:
-        with open(os.path.join(zdir, os.path.basename(f) + ".Z"), "wb") as out:
-            subprocess.run(["compress", "-b13", "-c", f], stdout=out, check=False)
-    compress_seconds = time.perf_counter() - start
+    archive, zdir = packed["whole corpus"]
     archive_size = os.path.getsize(archive)
     z_size = sum(os.path.getsize(os.path.join(zdir, n)) for n in os.listdir(zdir))
-    print("\nSize:")
-    print(f"  instkit archive   {archive_size:>12,} bytes  (packed in {pack_seconds:.1f} s)")
-    print(f"  compress -b13 .Z  {z_size:>12,} bytes  (in {compress_seconds:.1f} s, one process a file)")
+    print("\nSize of the whole corpus:")
+    print(f"  instkit archive   {archive_size:>12,} bytes")
+    print(f"  compress -b13 .Z  {z_size:>12,} bytes")
     print(f"  archive / .Z      {archive_size / z_size:.3f}  (target: at most 1)")
 
-    print(f"\nExtraction, {args.rounds} rounds alternating (CPU seconds, wall seconds):")
-    ours, theirs = [], []
+    print(f"\nExtraction, {args.rounds} rounds, instkit and compress -d in turn; median (lowest-highest);"
+          " the ratio is compress -d over instkit, round by round:")
+    print(f"  {'':<13} {'MB':>6}  {'instkit CPU s':<22} {'compress -d CPU s':<22} {'CPU ratio':<17}"
+          f"  {'instkit wall s':<22} {'compress -d wall s':<22} {'wall ratio':<17}")
     out = os.path.join(args.work, "out")
-    for round_number in range(args.rounds):
+    for what, (archive, zdir) in packed.items():
+        ours, theirs = [], []
+        for _ in range(args.rounds):
+            shutil.rmtree(out, ignore_errors=True)
+            ours.append(measured([instkit, "extract", archive, out]))
+            shutil.rmtree(out, ignore_errors=True)
+            shutil.copytree(zdir, out)
+            names = sorted(os.path.join(out, n) for n in os.listdir(out))
+            theirs.append(measured(["compress", "-d", "-f"] + names))
         shutil.rmtree(out, ignore_errors=True)
-        ours.append(measured([instkit, "extract", archive, out]))
-        shutil.rmtree(out, ignore_errors=True)
-        shutil.copytree(zdir, out)
-        names = sorted(os.path.join(out, n) for n in os.listdir(out))
-        theirs.append(measured(["compress", "-d", "-f"] + names))
-        print(f"  round {round_number + 1}: instkit {ours[-1][0]:.2f} / {ours[-1][1]:.2f},"
-              f" compress -d {theirs[-1][0]:.2f} / {theirs[-1][1]:.2f}")
-    shutil.rmtree(out, ignore_errors=True)
-    for label, index in (("CPU", 0), ("wall", 1)):
-        best_ours = min(r[index] for r in ours)
-        best_theirs = min(r[index] for r in theirs)
-        print(f"  {label:>4}: instkit extract {total / best_ours / 1e6:7.1f} MB/s, compress -d"
-              f" {total / best_theirs / 1e6:7.1f} MB/s, ratio {best_theirs / best_ours:.2f}  (target: at least 2)")
+        cells = []
+        for index in (0, 1):
+            a = [r[index] for r in ours]
+            b = [r[index] for r in theirs]
+            # Each round's two runs stand side by side, so a ratio per round
+            # cancels the machine's drift between rounds.
+            ratios = [y / x for x, y in zip(a, b)]
+            cells.append(f"{spread(a):<22} {spread(b):<22} {statistics.median(ratios):>5.2f}"
+                         f" ({min(ratios):.2f}-{max(ratios):.2f})")
+        print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {cells[0]}  {cells[1]}")
+    print("  target: CPU ratio at least 2.5 (aim 3) for every kind and the whole; wall ratio within 10% of it")
+    print_load()
 
     print("\nPeak memory of extracting one entry:")
     peaks = {}
     for label, size in (("1 MB", 1 << 20), ("256 MB", 256 << 20)):
         big = os.path.join(args.work, "entry")
-        make_big_file(big, files, size)
+        make_big_file(big, kinds["whole corpus"], size)
         entry_archive = os.path.join(args.work, "entry.z")
         run([instkit, "pack", entry_archive, big])
         os.remove(big)
-        peaks[label] = measured([instkit, "extract", entry_archive, out])[2]
+        peaks[label] = peak_kilobytes([instkit, "extract", entry_archive, out])
         shutil.rmtree(out, ignore_errors=True)
         os.remove(entry_archive)
         print(f"  {label:>6} entry: {peaks[label]:,} KB")

@@ -9,35 +9,14 @@
 #include "PayloadArchiveReader.h"
 
 #include "EntryName.h"
-#include "LzwFormat.h"
 #include "Message.h"
 #include "Texts.h"
 #include "WaitCursor.h"
 
 #include <stdlib.h>
+#include <string.h>
 
-PayloadArchiveReader::PayloadArchiveReader()
-    : nextCode(0),
-      dictionary(0),
-      chunk(0),
-      chunkLength(0),
-      chunkCapacity(0),
-      inputBuffer(0),
-      inputPos(0),
-      bitOffset(0),
-      codeWidth(LZW_MIN_WIDTH),
-      widthLimit(1 << LZW_MIN_WIDTH),
-      stack(0),
-      prevCode(LZW_NO_CODE),
-      stackDepth(0),
-      lookahead(LZW_NO_CODE),
-      places(0),
-      outputPos(0),
-      prevPos(0),
-      chunkBuffer(0),
-      inputEnd(0),
-      fault(FAULT_NONE),
-      readError(0)
+PayloadArchiveReader::PayloadArchiveReader() : memory(0), chunkBuffer(0)
 {
     SetStampText("");
 }
@@ -80,42 +59,25 @@ int PayloadArchiveReader::OpenArchive(const char* path)
 {
     CloseArchive();
     archivePath = path;
-    fault = FAULT_NONE;
-    readError = 0;
     if (archiveFile.OpenExisting(path) != 0) {
         ShowMessage(IDS_ARCHIVE_NOT_FOUND, path);
         return 0;
     }
-    if (!AllocateBuffers())
-        return 0;
-    inputPos = inputEnd = INPUT_BUFFER_SIZE;
-    return 1;
-}
-
-bool PayloadArchiveReader::AllocateBuffers()
-{
-    inputBuffer = (unsigned char*)malloc(INPUT_BUFFER_SIZE);
-    stack = (unsigned short*)malloc(STACK_VALUES * sizeof *stack);
-    dictionary = (DictionaryEntry*)malloc(LZW_MAX_CODES * sizeof *dictionary);
-    places = (StringPlace*)malloc(LZW_MAX_CODES * sizeof *places);
+    memory = (unsigned char*)malloc(LzwDecoder::MEMORY_SIZE);
     chunkBuffer = (unsigned char*)malloc(CHUNK_CAPACITY);
-    if (!inputBuffer || !stack || !dictionary || !places || !chunkBuffer)
-        return false;
-    for (unsigned short c = 0; c <= 0xFF; ++c) {
-        dictionary[c].first = c;
-        places[c].length = 1;
-        places[c].position = 0;
-    }
-    return true;
+    if (!memory || !chunkBuffer)
+        return 0;
+    decoder.Attach(memory, &archiveFile);
+    return 1;
 }
 
 int PayloadArchiveReader::ReadEntryName(CString& name)
 {
     char bytes[255];
-    unsigned char length = ReadByte();
-    for (unsigned char i = 0; i < length; ++i)
-        bytes[i] = (char)ReadByte();
-    if (fault != FAULT_NONE) {
+    unsigned length = decoder.ReadByte();
+    for (unsigned i = 0; i < length; ++i)
+        bytes[i] = (char)decoder.ReadByte();
+    if (GetFault() != FAULT_NONE) {
         ReportFault();
         return -1;
     }
@@ -142,7 +104,7 @@ int PayloadArchiveReader::ExtractEntry(const char* outputPath)
     unsigned long length;
     do {
         length = DecodeChunk(chunkBuffer, CHUNK_CAPACITY);
-        if (fault != FAULT_NONE)
+        if (GetFault() != FAULT_NONE)
             break;
         ApplyStampFilter(chunkBuffer, length);
         error = output.Write(chunkBuffer, length);
@@ -151,7 +113,7 @@ int PayloadArchiveReader::ExtractEntry(const char* outputPath)
     // 4. Close; a file that could not be completed is removed.
     if (!error)
         error = output.Close();
-    if (!error && fault == FAULT_NONE)
+    if (!error && GetFault() == FAULT_NONE)
         return 1;
     output.Close();
     CFile::Remove(outputPath);
@@ -162,25 +124,34 @@ int PayloadArchiveReader::ExtractEntry(const char* outputPath)
     return 0;
 }
 
+unsigned long PayloadArchiveReader::DecodeChunk(unsigned char* buffer, unsigned long capacity)
+{
+    unsigned long length = 0;
+    while (length < capacity) {
+        const unsigned char* bytes;
+        unsigned long n = decoder.Decode(capacity - length, &bytes);
+        if (n == 0)
+            break;
+        memcpy(buffer + length, bytes, n);
+        length += n;
+    }
+    return length;
+}
+
 void PayloadArchiveReader::ReportFault()
 {
-    if (fault == FAULT_READ)
-        ShowMessage(IDS_READ_FAILED, archivePath.GetString(), SystemErrorText(readError).GetString());
-    else if (fault == FAULT_DAMAGED)
+    if (GetFault() == FAULT_READ)
+        ShowMessage(IDS_READ_FAILED, archivePath.GetString(), SystemErrorText(decoder.GetReadError()).GetString());
+    else if (GetFault() == FAULT_DAMAGED)
         ShowMessage(IDS_ARCHIVE_DAMAGED, archivePath.GetString());
 }
 
 void PayloadArchiveReader::CloseArchive()
 {
+    decoder.Detach();
     archiveFile.Close();
-    free(inputBuffer);
-    free(stack);
-    free(dictionary);
-    free(places);
+    free(memory);
     free(chunkBuffer);
-    inputBuffer = 0;
-    stack = 0;
-    dictionary = 0;
-    places = 0;
+    memory = 0;
     chunkBuffer = 0;
 }

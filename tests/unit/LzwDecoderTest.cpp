@@ -1,6 +1,7 @@
 #include "PayloadArchiveReader.h"
 #include "PayloadTestFiles.h"
 
+#include "LzwDecoder.h"
 #include "LzwEncoder.h"
 #include "Message.h"
 
@@ -43,6 +44,101 @@ void PutLiterals(CodeStream& stream, Bytes& expected, unsigned n)
     }
 }
 
+// Codes after one clear code, each written at the width the reader expects,
+// and the bytes they stand for, from a plain dictionary of whole strings.
+struct Script {
+    CodeStream stream;
+    Bytes expected;
+    std::vector<Bytes> strings;   // of codes 258 and up
+    Bytes prev;
+    unsigned codes = 0;
+
+    Script() { stream.Code(LZW_CLEAR_CODE, 9); }
+    unsigned Next() const { return LZW_FIRST_CODE + (unsigned)strings.size(); }
+    Script& Code(unsigned code)
+    {
+        stream.Code(code, WidthOfCode(++codes));
+        Bytes string = code < 256 ? Bytes{(unsigned char)code} : code == Next() ? prev : strings[code - LZW_FIRST_CODE];
+        if (code == Next())
+            string.push_back(prev[0]);
+        if (!prev.empty()) {
+            strings.push_back(prev);
+            strings.back().push_back(string[0]);
+        }
+        expected.insert(expected.end(), string.begin(), string.end());
+        prev = string;
+        return *this;
+    }
+    // Literals, then "a" and the codes of "aa", "aaa" and so on, so that the
+    // longest string ends exactly at byte end of the entry; returns its code.
+    unsigned RunEndingAt(size_t end)
+    {
+        size_t left = end - expected.size(), m = 0;
+        while ((m + 2) * (m + 3) / 2 <= left)
+            ++m;
+        for (size_t r = left - (m + 1) * (m + 2) / 2; r > 0; --r)
+            Code('b');
+        Code('a');
+        for (size_t i = 0; i < m; ++i)
+            Code(Next());
+        return Next() - 1;
+    }
+    Bytes End() { return stream.End(WidthOfCode(codes + 1)); }
+};
+
+}
+
+TEST(LzwDecoder, StringsEndingExactlyAtTheWindowsOrAChunksEnd)
+{
+    // The first window fill ends DECODE_LIMIT - LITERALS bytes into the
+    // entry. After it the window moves: the run's first strings have left
+    // it and are rebuilt from their chains, its last ones are copied from
+    // the history.
+    const size_t window = LzwDecoder::DECODE_LIMIT - LzwDecoder::LITERALS;
+    const size_t chunk = PayloadArchiveReader::CHUNK_CAPACITY;
+    for (size_t end : {window - 1, window, window + 1, chunk - 1, chunk, chunk + 1, 2 * chunk}) {
+        Script script;
+        unsigned longest = script.RunEndingAt(end);
+        ASSERT_EQ(end, script.expected.size());
+        script.Code(LZW_FIRST_CODE).Code(longest).Code(script.Next()).Code(LZW_FIRST_CODE + 1).Code('c');
+        Bytes stream = script.End();
+        for (unsigned long capacity : {(unsigned long)chunk, 1000ul}) {
+            Decoded decoded = Decode(stream, capacity);
+            EXPECT_EQ(PayloadArchiveReader::FAULT_NONE, decoded.fault) << "end " << end << ", chunks of " << capacity;
+            EXPECT_TRUE(script.expected == decoded.bytes) << "end " << end << ", chunks of " << capacity;
+        }
+    }
+}
+
+TEST(LzwDecoder, LongestStringsAtTheWindowsEndStayInsideTheDecodersMemory)
+{
+    // Strings of 7,001 bytes, far longer than one 16-byte move, again and
+    // again, so that every window fill ends with several of them past its
+    // limit: the copies may use the slack but never pass the memory's end.
+    Script script;
+    unsigned longest = script.RunEndingAt(7001 * 7002 / 2);
+    while (script.Next() < LZW_MAX_CODES - 1)
+        script.Code(longest);
+    ScratchFolder scratch;
+    WriteFile(scratch.File("stream"), script.End());
+
+    enum { GUARD = 64 * 1024, FILL = 0xA5 };
+    std::vector<unsigned char> memory(LzwDecoder::MEMORY_SIZE + GUARD, FILL);
+    CFile file;
+    ASSERT_EQ(0u, file.OpenExisting(scratch.File("stream").c_str()));
+    LzwDecoder decoder;
+    decoder.Attach(memory.data(), &file);
+    decoder.BeginEntry();
+    Bytes decoded;
+    const unsigned char* bytes;
+    while (unsigned long n = decoder.Decode(PayloadArchiveReader::CHUNK_CAPACITY, &bytes))
+        decoded.insert(decoded.end(), bytes, bytes + n);
+    EXPECT_EQ(LzwDecoder::FAULT_NONE, decoder.GetFault());
+    EXPECT_TRUE(script.expected == decoded) << decoded.size() << " bytes decoded of " << script.expected.size();
+    size_t written = 0;
+    for (size_t i = LzwDecoder::MEMORY_SIZE; i < memory.size(); ++i)
+        written += memory[i] != FILL;
+    EXPECT_EQ(0u, written) << "bytes written past the decoder's memory";
 }
 
 TEST(LzwDecoder, WidthGrowsWhenNextCodeReachesEachPowerOfTwo)

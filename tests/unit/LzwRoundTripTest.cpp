@@ -11,6 +11,7 @@ namespace {
 struct Shape {
     const char* name;
     Bytes bytes;
+    unsigned clears = 1;   // the writer clears at least this often
 };
 
 std::vector<Shape> Shapes()
@@ -34,6 +35,13 @@ std::vector<Shape> Shapes()
     Bytes mixed = noise(100000, 256);
     mixed.insert(mixed.end(), words.begin(), words.begin() + 100000);
     mixed.resize(mixed.size() + 100000, 0);
+    // Runs of zeros broken by single bytes: every run ends a string, so the
+    // dictionary fills and clears over and over.
+    Bytes zeros;
+    while (zeros.size() < 3000000) {
+        zeros.resize(zeros.size() + random() % 24, 0);
+        zeros.push_back((unsigned char)(1 + random() % 255));
+    }
     Bytes periods;
     for (int i = 0; i < 120000; ++i)
         periods.push_back((unsigned char)"ab"[i % 2] + (unsigned char)(i / 40000));
@@ -41,7 +49,7 @@ std::vector<Shape> Shapes()
         {"empty", {}},
         {"one byte", {0x4D}},
         {"every byte value", [] { Bytes b(256); for (int i = 0; i < 256; ++i) b[i] = (unsigned char)i; return b; }()},
-        {"zeros across many clears", Bytes(3000000, 0)},
+        {"zeros across many clears", zeros, 20},
         {"noise", noise(150000, 256)},
         {"four symbols", noise(200000, 4)},
         {"words", words},
@@ -86,14 +94,14 @@ TEST(LzwRoundTrip, StreamsStartWithAClearAndKeepCodesBelow8190)
                 code = code << 1 | (bit / 8 < stream.size() ? stream[bit / 8] >> (7 - bit % 8) & 1 : 0);
             return code;
         };
-        unsigned width = 9, next = 0, codes = 0, maxCode = 0;
+        unsigned width = 9, next = 0, codes = 0, maxCode = 0, clears = 1;
         bool first = true;
         ASSERT_EQ(unsigned(LZW_CLEAR_CODE), read(9)) << shape.name;
         next = LZW_FIRST_CODE;
         for (unsigned code; (code = read(width)) != LZW_END_CODE; ++codes) {
             ASSERT_LE(bit, stream.size() * 8) << shape.name;
             if (code == LZW_CLEAR_CODE) {
-                width = 9, next = LZW_FIRST_CODE, first = true;
+                width = 9, next = LZW_FIRST_CODE, first = true, ++clears;
                 continue;
             }
             maxCode = std::max(maxCode, code);
@@ -103,6 +111,7 @@ TEST(LzwRoundTrip, StreamsStartWithAClearAndKeepCodesBelow8190)
             ASSERT_LT(next, unsigned(LZW_CLEAR_AT + 1)) << shape.name;
         }
         EXPECT_LE(maxCode, 8189u) << shape.name;
+        EXPECT_GE(clears, shape.clears) << shape.name;
         // The padding: one to eight zero bits up to the stream's last byte.
         EXPECT_EQ(stream.size(), bit / 8 + 1) << shape.name;
     }

@@ -58,6 +58,59 @@ TEST(PayloadArchiveReader, EntriesInARowFollowOneAnother)
     EXPECT_EQ((std::vector<std::string>{"empty", "one.txt", "two.txt"}), out.Names());
 }
 
+TEST(PayloadArchiveReader, EntryEndingOnAByteBoundaryAtTheEndOfAnInputBlock)
+{
+    // At the end of the archive's first 64,512-byte block the bit buffer is
+    // filled byte by byte, and an end code on a byte boundary can leave it
+    // empty: its padding byte must still be skipped. The entry's end moves
+    // across the block's end with the length of its name. Its codes are all
+    // 9 bits wide (a clear code every 250 literals), 8 * 7,166 of them with
+    // the end code, so that the end code ends on a byte boundary.
+    CodeStream stream;
+    Bytes expected;
+    for (unsigned code = 0; code + 1 < 8 * 7166; ++code) {
+        if (code % 251 == 0) {
+            stream.Code(LZW_CLEAR_CODE, 9);
+        } else {
+            stream.Code('a' + code % 26, 9);
+            expected.push_back((unsigned char)('a' + code % 26));
+        }
+    }
+    Bytes boundary = stream.End(9);
+    ASSERT_EQ(9 * 7166 + 1u, boundary.size());
+    for (size_t nameLength = 1; nameLength <= 40; ++nameLength) {
+        std::string name(nameLength, 'n');
+        ScratchFolder scratch, out;
+        WriteFile(scratch.File("a"), ArchiveBytes().Entry(name, boundary).Entry("next", Stream("x")).End());
+
+        Extraction extraction = Extract(scratch.File("a"), out.Folder());
+        EXPECT_EQ(1, extraction.result) << "name of " << nameLength << ": " << extraction.message;
+        std::vector<std::string> names{name, "next"};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, out.Names()) << "name of " << nameLength;
+        EXPECT_TRUE(expected == ReadFile(out.File(name))) << "name of " << nameLength;
+    }
+}
+
+TEST(PayloadArchiveReader, NamesUpTo255BytesAreReadWhole)
+{
+    // A length byte of 128 or more is a length, not a negative number.
+    ScratchFolder scratch, out;
+    ArchiveBytes archive;
+    std::vector<std::string> names;
+    for (size_t length : {1, 127, 128, 200, 255}) {
+        names.push_back(std::string(length, (char)('a' + names.size())));
+        archive.Entry(names.back(), Stream("entry " + std::to_string(length)));
+    }
+    WriteFile(scratch.File("a"), archive.End());
+
+    Extraction extraction = Extract(scratch.File("a"), out.Folder());
+    EXPECT_EQ(1, extraction.result) << extraction.message;
+    EXPECT_EQ(names, out.Names());
+    for (const std::string& name : names)
+        EXPECT_EQ(BytesOf("entry " + std::to_string(name.size())), ReadFile(out.File(name))) << name.size();
+}
+
 TEST(PayloadArchiveReader, ServerExecutableTakesTheGivenName)
 {
     struct Case {
@@ -181,6 +234,8 @@ TEST(PayloadArchiveReader, DamagedArchiveIsNamedAndItsPartialFileRemoved)
              return bytes;
          }(), {"kept"}},
         {"breaks the code stream", ArchiveBytes().Entry("kept", Stream("first")).Entry("cut", CodeStream().Code(300, 9).End(9)).End(), {"kept"}},
+        // The first entry's dictionary is gone: the second must clear first.
+        {"a later entry starts with a literal", ArchiveBytes().Entry("kept", Stream("abababab")).Entry("cut", CodeStream().Code('a', 9).Code(258, 9).End(9)).End(), {"kept"}},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch, out;

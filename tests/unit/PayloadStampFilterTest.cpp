@@ -41,6 +41,39 @@ TEST_F(StampFilter, OverwritesTheBytesAfterTheFirstMarkerWhereverChunksEnd)
     }
 }
 
+TEST_F(StampFilter, MarkerEndingAroundChunkEndsIsFoundThroughExtraction)
+{
+    // One entry of more than two chunks, the marker's last byte at each
+    // offset around the end of the first and of the second chunk.
+    const size_t chunk = PayloadArchiveReader::CHUNK_CAPACITY;
+    Bytes filler(2 * chunk + 3000);
+    unsigned seed = 1;
+    for (auto& b : filler) {
+        seed = seed * 1103515245 + 12345;
+        b = (unsigned char)('a' + (seed >> 16) % 16);   // never a 'K'
+    }
+    std::vector<size_t> ends;
+    for (size_t end = chunk - 10; end <= chunk + 10; ++end)
+        ends.push_back(end);
+    for (size_t end = 2 * chunk - 2; end <= 2 * chunk + 2; ++end)
+        ends.push_back(end);
+    for (size_t end : ends) {
+        ResetStampFilterForTesting();
+        Bytes data = filler;
+        std::copy(marker.begin(), marker.end(), data.begin() + (end - marker.size()));
+        Bytes expected = data;
+        std::string stamp("v2.1", 5);
+        std::copy(stamp.begin(), stamp.end(), expected.begin() + end);
+
+        ScratchFolder scratch, out;
+        WriteFile(scratch.File("a"), ArchiveBytes().Entry("big", LzwEncode(data.data(), data.size())).End());
+        PayloadArchiveReader reader;
+        reader.SetStampText("v2.1");
+        ASSERT_EQ(1, reader.ExtractArchive(scratch.File("a").c_str(), out.Folder().c_str(), nullptr)) << end;
+        EXPECT_TRUE(expected == ReadFile(out.File("big"))) << "marker ending at " << end;
+    }
+}
+
 TEST_F(StampFilter, StampTexts)
 {
     struct Case {

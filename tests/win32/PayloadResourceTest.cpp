@@ -69,11 +69,13 @@ std::string Repeated(const char* text, int times)
 
 }
 
-TEST(PayloadResource, BrandingBlockOfLengthZeroGivesAnEmptyFile)
+TEST(PayloadResource, FilledBrandingBlockGivesTheFileAfterItsLength)
 {
+    // The bytes from offset 19, as many as the length at offset 15 says
+    // (PayloadFixtures.py).
     Scratch scratch;
     EXPECT_NE(0, WritePayloadResource(BRANDING_RESOURCE, scratch.File("mw3ras.lib").c_str()));
-    EXPECT_EQ(0, SizeOf(scratch.File("mw3ras.lib")));
+    EXPECT_EQ("K\r\nPN=Relay Suite\r\nEX=Relay.exe\r\nSN=Relay\r\n", Contents(scratch.File("mw3ras.lib")));
 }
 
 TEST(PayloadResource, MissingResourceOrTargetInUseWritesNothing)
