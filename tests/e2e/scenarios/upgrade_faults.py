@@ -316,7 +316,7 @@ def damaged_archive_undone(s):
         {started}
         reg-dump {key}
         tree C:\MailWarden
-    """.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare=prepare)
+    """.format(key=PRODUCT_KEY, started=server_started(s.is_nt)), prepare=prepare)
 
     t, log = s.transcript, s.log
     run = (runs(t) + [[]])[0]
