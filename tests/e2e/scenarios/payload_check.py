@@ -15,6 +15,9 @@ from scenarios.upgrade import (BRANDED_SERVER, PAGE, SERVER, crc32_of, exit_code
 DAMAGED = ("The installer '%s' is damaged: its data resource %d does not match the check value it was built "
            "with.\nPlease download the installer again.")
 STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ")
+# The lines logged once per file of the product, and the one step that a
+# run of them stands for.
+PER_FILE_STEPS = {"replaced ": "replaced each file of the product", "put back ": "put back each file set aside"}
 
 
 def run_log(s, windows_path):
@@ -33,17 +36,53 @@ def run_log(s, windows_path):
 
 def steps_of_log(lines, family):
     """A run log's lines as steps: the Windows version as its family alone,
-    and the run of "replaced" lines of a swap as one step."""
+    and each run of per-file lines (the files a swap replaced, or those an
+    undo put back) as one step."""
     steps = []
     for line in lines:
         if line.startswith("Windows ") and line.endswith(family + " family"):
             line = family
-        elif line.startswith("replaced "):
-            line = "replaced each file of the product"
-            if steps and steps[-1] == line:
-                continue
-        steps.append(line)
+        for start, step in PER_FILE_STEPS.items():
+            if line.startswith(start):
+                line = step
+        if not (line in PER_FILE_STEPS.values() and steps and steps[-1] == line):
+            steps.append(line)
     return steps
+
+
+def family_of(s):
+    """The family that the Windows version line of a run log names."""
+    return "NT" if s.is_nt else "9x"
+
+
+def upgrade_log_start(s, build, log_path, folder, recovered=(), temp_left=False, running=False,
+                      probe="1: nothing in use"):
+    """The steps (see steps_of_log) with which the log of an unattended
+    upgrade by build's installer into folder begins, up to the product
+    archive written out: the steps recovered of an earlier run's upgrade,
+    the temporary folder made or (temp_left) the one a killed run left, the
+    running server stopped, and the in-use check's last probe."""
+    if temp_left:
+        temp_folder = r"using C:\mw_tmp, " + ("protected by an earlier run" if s.is_nt else "left by an earlier run")
+    else:
+        temp_folder = r"made C:\mw_tmp" + (" for Administrators, SYSTEM and this user alone" if s.is_nt else "")
+    return ([r'start: "%s\Installer.exe" /s /l %s' % (build, log_path), family_of(s),
+             "installation registered in '%s'" % folder] + list(recovered) + [
+        "payload check: no damage found",
+        "temporary folder: " + temp_folder,
+    ] + (["a program of the product is running: stopping the server"] if running else []) + [
+        "route: upgrade",
+        "data resource 129: not carried",
+        "in-use check, probe " + probe,
+        r"wrote data resource 131 to C:\mw_tmp\data.z",
+    ])
+
+
+def entries_of_log(lines, start):
+    """What follows start on each of the log's lines that begin with it
+    (the file of each "replaced " line, the text of each "message: "), in
+    their order."""
+    return [line[len(start):] for line in lines if line.startswith(start)]
 
 
 def broadcasts_during(transcript, run):
@@ -62,7 +101,7 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     with a log follows. Last, both unattended runs again with a log in a
     folder that does not exist: still no box, and the upgrade is done. And
     the installer branded in place after the build upgrades."""
-    family = "NT" if s.is_nt else "9x"
+    family = family_of(s)
     s.run((FORGET_PRODUCT + r"""
         on-window "is damaged" press 1
         run e2e_flipped_130\Installer.exe
@@ -118,20 +157,11 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("the server after the clean upgrade", crc32_of(s.config["samples"]["server"]),
                   (server + [{}, {}])[1].get("crc32"))
     s.check.equal("Installed after the clean upgrade", 1, dumps[1].get("Installed"))
-    s.check.equal("the clean upgrade's log", [
-        r'start: "installer\Installer.exe" /s /l C:\upgrade.log',
-        family,
-        "installation registered in '%s'" % INSTALL_FOLDER,
-        "payload check: no damage found",
-        r"temporary folder: made C:\mw_tmp" + (" for Administrators, SYSTEM and this user alone" if s.is_nt else ""),
-        "route: upgrade",
-        "data resource 129: not carried",
-        "in-use check, probe 1: nothing in use",
-        r"wrote data resource 131 to C:\mw_tmp\data.z",
+    s.check.equal("the clean upgrade's log", upgrade_log_start(s, "installer", r"C:\upgrade.log", INSTALL_FOLDER) + [
         "replaced each file of the product",
         "exit status 0",
     ], steps_of_log(run_log(s, r"C:\upgrade.log") or [], family))
-    replaced = [line[len("replaced "):] for line in run_log(s, r"C:\upgrade.log") or [] if line.startswith("replaced ")]
+    replaced = entries_of_log(run_log(s, r"C:\upgrade.log") or [], "replaced ")
     s.check.equal("the files the clean upgrade replaced",
                   sorted(lower(INSTALL_FOLDER + "\\" + os.path.basename(path).replace("MailWarden.exe", "mailwarden.exe"))
                          for path in s.config["product"]),

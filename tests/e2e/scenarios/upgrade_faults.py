@@ -13,6 +13,7 @@ import zlib
 
 from harness.drives import link_drive, small_drive
 from harness.registry import scenario
+from scenarios.payload_check import entries_of_log, family_of, run_log, steps_of_log, upgrade_log_start
 from scenarios.setup import PRODUCT_KEY, RUN_SERVICES_KEY, lower
 from scenarios.upgrade import PROMPT, UNDONE, exit_code, message, product_values, runs, steps, windows_of
 
@@ -143,13 +144,30 @@ def messages(run):
             if window["process"] == "Installer.exe" and PROMPT not in " ".join(message(window))]
 
 
-def check_undone(s, what, run, old, after, dump, first_message, with_reason=True):
-    """A failed upgrade: status 2, its message (which starts with
+def logged_run(s, what, run, log_path):
+    """An unattended run with a log: it shows no message box. Returns its
+    log's lines and the messages that the log took instead of boxes."""
+    s.check.equal("%s: message boxes of the unattended run with a log" % what, [], windows_of(run))
+    lines = run_log(s, log_path) or []
+    return lines, entries_of_log(lines, "message: ")
+
+
+def undone_log_end(s):
+    """The last steps of the log of an upgrade that was undone."""
+    return ["the server of %s was started again" % s.install_folder,
+            "message: " + UNDONE % s.install_folder,
+            "exit status 2"]
+
+
+def check_undone(s, what, run, shown, old, after, dump, first_message, with_reason=True):
+    """A failed upgrade: status 2, the messages shown (in boxes, or in the
+    log in place of them, line breaks as spaces): its own (which starts with
     first_message, naming the file, and goes on with the system's reason),
     then the message that it was undone; the installation as it was, no
     "Installed"."""
     s.check.equal("%s: exit status" % what, 2, exit_code(run))
-    shown = messages(run)
+    shown = [text.replace("\n", " ") for text in shown]
+    first_message = first_message.replace("\n", " ")
     s.check.that("%s: the message names the file and the reason" % what,
                  len(shown) == 2 and shown[0].startswith(first_message)
                  and (len(shown[0]) > len(first_message) if with_reason else shown[0] == first_message),
@@ -194,13 +212,13 @@ def full_disk_then_locked_file_then_complete(s):
     the file is free an unattended run completes the upgrade."""
     old = run_on_full_drive(s, r"""
         tree D:\MailWarden
-        run installer\Installer.exe /s
+        run installer\Installer.exe /s /l C:\full_disk.log
         {started}
         reg-dump {key}
         tree D:\MailWarden
         delete-file D:\filler.bin
         hold-file D:\MailWarden\MwAdmin.exe
-        run installer\Installer.exe /s
+        run installer\Installer.exe /s /l C:\locked_file.log
         {started}
         reg-dump {key}
         release-file D:\MailWarden\MwAdmin.exe
@@ -221,11 +239,31 @@ def full_disk_then_locked_file_then_complete(s):
     s.check.equal("the installation laid out", old, before)
     starts, stops = log.find("server", "started"), log.find("server", "stopped")
 
-    check_undone(s, "full disk", full, old, after_full, dumps[0], STAGED_FILE_NOT_WRITTEN)
+    family, folder = family_of(s), s.install_folder
+    full_log, shown = logged_run(s, "full disk", full, r"C:\full_disk.log")
+    check_undone(s, "full disk", full, shown, old, after_full, dumps[0], STAGED_FILE_NOT_WRITTEN)
     started_again(s, "full disk", starts[:2], stops[:1])
-    check_undone(s, "locked file", locked, old, after_locked, dumps[1],
-                 REPLACE_FAILED % (s.install_folder + "\\MwAdmin.exe"))
+    s.check.equal("full disk: the log", upgrade_log_start(s, "installer", r"C:\full_disk.log", folder, running=True) + [
+        "message: " + (shown + [STAGED_FILE_NOT_WRITTEN])[0],
+        "the staged files in %s\\%s are removed" % (folder, STAGE),
+    ] + undone_log_end(s), steps_of_log(full_log, family))
+
+    locked_log, shown = logged_run(s, "locked file", locked, r"C:\locked_file.log")
+    held = folder + "\\MwAdmin.exe"
+    check_undone(s, "locked file", locked, shown, old, after_locked, dumps[1], REPLACE_FAILED % held)
     started_again(s, "locked file", starts[:3], stops[:2])
+    message_text = (shown + [REPLACE_FAILED % held])[0]
+    reason = message_text[len(REPLACE_FAILED % held):]
+    s.check.equal("locked file: the log", upgrade_log_start(s, "installer", r"C:\locked_file.log", folder,
+                                                           running=True, probe="20: %s " % held) + [
+        "replaced each file of the product",
+        "failed: %s: %s" % (held, reason),
+        "message: " + message_text,
+        "put back each file set aside",
+        "the upgrade of %s was undone" % folder,
+    ] + undone_log_end(s), steps_of_log(locked_log, family))
+    s.check.equal("locked file: the files put back are those replaced",
+                  entries_of_log(locked_log, "replaced "), entries_of_log(locked_log, "put back "))
 
     s.check.equal("the complete upgrade: exit status", 0, exit_code(complete))
     s.check.equal("the complete upgrade: the new files, the others untouched, the message files renamed",
@@ -252,7 +290,8 @@ def full_disk_interactive(s):
         return
 
     t, log = s.transcript, s.log
-    check_undone(s, "full disk", (runs(t) + [[]])[0], old, (trees(t) + [None])[0],
+    run = (runs(t) + [[]])[0]
+    check_undone(s, "full disk", run, messages(run), old, (trees(t) + [None])[0],
                  (product_values(t) + [None])[0], STAGED_FILE_NOT_WRITTEN)
     started_again(s, "full disk", log.find("server", "started"), log.find("server", "stopped"))
     admin = log.first("admin", "started")
@@ -262,9 +301,10 @@ def full_disk_interactive(s):
 
 @scenario("winxp", "win98")
 def damaged_archive_undone(s):
-    """A product archive cut short in a later entry: the entries before it
-    unpack into the stage, the damaged one fails, and the whole upgrade is
-    undone; the old server runs again."""
+    """A product archive cut short in a later entry, in an unattended
+    upgrade with a log: the entries before it unpack into the stage, the
+    damaged one fails, and the whole upgrade is undone; the old server runs
+    again and the log says so."""
     s.install_folder = r"C:\MailWarden"
     expected = {}
 
@@ -272,17 +312,24 @@ def damaged_archive_undone(s):
         expected["old"] = old_installation(s, session.host_path(s.install_folder))
 
     s.run(registration(s.install_folder, True, s.is_nt) + r"""
-        on-window "{prompt}" press 1
-        run e2e_damaged_product_archive\Installer.exe
+        run e2e_damaged_product_archive\Installer.exe /s /l C:\damaged_archive.log
         {started}
         reg-dump {key}
         tree C:\MailWarden
-    """.format(key=PRODUCT_KEY, prompt=PROMPT, started=server_started(s.is_nt)), prepare=prepare)
+    """.format(key=PRODUCT_KEY, started=server_started(s.is_nt)), prepare=prepare)
 
     t, log = s.transcript, s.log
-    check_undone(s, "damaged archive", (runs(t) + [[]])[0], expected.get("old"), (trees(t) + [None])[0],
+    run = (runs(t) + [[]])[0]
+    lines, shown = logged_run(s, "damaged archive", run, r"C:\damaged_archive.log")
+    check_undone(s, "damaged archive", run, shown, expected.get("old"), (trees(t) + [None])[0],
                  (product_values(t) + [None])[0], ARCHIVE_DAMAGED, with_reason=False)
     started_again(s, "damaged archive", log.find("server", "started"), log.find("server", "stopped"))
+    s.check.equal("damaged archive: the log", upgrade_log_start(s, "e2e_damaged_product_archive",
+                                                               r"C:\damaged_archive.log", s.install_folder,
+                                                               running=True) + [
+        "message: " + ARCHIVE_DAMAGED,
+        "the staged files in %s\\%s are removed" % (s.install_folder, STAGE),
+    ] + undone_log_end(s), steps_of_log(lines, family_of(s)))
 
 
 def kill_and_recover(build, kill_run):
@@ -325,7 +372,8 @@ def killed_at_moves_of_the_swap(s):
     middle, the last set aside, the last in place (all new, but not yet
     committed). The next run undoes it before its prompt. One run is also
     killed at the first move of that undo, and the one after finishes it.
-    Last an unattended run completes the upgrade."""
+    Last, after one more kill with the first new file in place, an
+    unattended run with a log undoes that and completes the upgrade."""
     s.install_folder = r"C:\MailWarden"
     expected = {}
     names = len(product_files(s))
@@ -350,10 +398,13 @@ def killed_at_moves_of_the_swap(s):
         run e2e_crash_points\Installer.exe
     """.format(variable=KILL_VARIABLE, prompt=PROMPT))
     script += r"""
+        set-env {variable} 2
+        on-window "{prompt}" press 1
+        run e2e_crash_points\Installer.exe
         set-env {variable}
-        run e2e_crash_points\Installer.exe /s
+        run e2e_crash_points\Installer.exe /s /l C:\recovery.log
         tree C:\MailWarden
-    """.format(variable=KILL_VARIABLE)
+    """.format(variable=KILL_VARIABLE, prompt=PROMPT)
     s.run(script, prepare=prepare)
 
     t = s.transcript
@@ -363,8 +414,9 @@ def killed_at_moves_of_the_swap(s):
     s.check.equal("the installation laid out", old, all_trees[0] if all_trees else None)
     # Per kill point: the killed run and the recovering one, with a tree after each.
     killed = [all_runs[2 * i] for i in range(len(kill_points))] + all_runs[2 * len(kill_points):][:2]
-    s.check.equal("runs ended by the crash point at moves %s, then one in its undo" % kill_points,
-                  [9] * (len(kill_points) + 2), [exit_code(run) for run in killed])
+    killed += all_runs[2 * len(kill_points) + 3:][:1]
+    s.check.equal("runs ended by the crash point at moves %s, then one in its undo, then one at move 2" % kill_points,
+                  [9] * (len(kill_points) + 3), [exit_code(run) for run in killed])
     after_kill = [all_trees[1 + 2 * i] for i in range(len(kill_points))] if len(all_trees) > 2 * len(kill_points) else []
     s.check.that("a kill left the installation half upgraded",
                  any(unmigrated(tree) not in (old, new) for tree in after_kill),
@@ -376,6 +428,17 @@ def killed_at_moves_of_the_swap(s):
                   [old] * (len(kill_points) + 1), recovered)
     s.check.equal("the last run completes the upgrade", (0, migrated(new) if new else None),
                   (exit_code(all_runs[-1]) if all_runs else None, all_trees[-1] if all_trees else None))
+
+    lines, _ = logged_run(s, "the last run", all_runs[-1] if all_runs else [], r"C:\recovery.log")
+    folder = s.install_folder
+    s.check.equal("the last run's log: the interrupted upgrade undone first, then the upgrade",
+                  upgrade_log_start(s, "e2e_crash_points", r"C:\recovery.log", folder, recovered=[
+                      "an interrupted upgrade of %s is undone" % folder,
+                      "put back each file set aside",
+                      "the upgrade of %s was undone" % folder,
+                  ], temp_left=True) + ["replaced each file of the product", "exit status 0"], steps_of_log(lines, family_of(s)))
+    s.check.equal("the last run put back the one file that the kill left swapped in",
+                  entries_of_log(lines, "replaced ")[:1], entries_of_log(lines, "put back "))
 
 
 @scenario("winxp", "win98")
