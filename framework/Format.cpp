@@ -21,7 +21,7 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Field {
     bool left;         // '-': pad on the right
     bool zero;         // '0': pad numbers with zeros
     int width;
@@ -40,16 +40,16 @@ int ReadNumber(const char*& p)
 
 // The field: text of length characters, padded to the width; zeros go
 // between a sign and the digits.
-void PutField(Output& out, const Spec& spec, const char* sign, const char* text, int length, int zeros)
+void PutField(Output& out, const Field& field, const char* sign, const char* text, int length, int zeros)
 {
     int signLength = sign ? 1 : 0;
-    int padding = spec.width - signLength - zeros - length;
+    int padding = field.width - signLength - zeros - length;
     if (padding < 0)
         padding = 0;
     // '0' pads numbers only, and gives way to '-' and to a precision.
-    bool padWithZeros = spec.zero && !spec.left && spec.precision < 0 && spec.conversion != 's' &&
-                        spec.conversion != 'c';
-    if (!spec.left && !padWithZeros)
+    bool padWithZeros = field.zero && !field.left && field.precision < 0 && field.conversion != 's' &&
+                        field.conversion != 'c';
+    if (!field.left && !padWithZeros)
         out.Repeat(' ', padding);
     if (sign)
         out.Put(*sign);
@@ -58,11 +58,11 @@ void PutField(Output& out, const Spec& spec, const char* sign, const char* text,
     out.Repeat('0', zeros);
     for (int i = 0; i < length; ++i)
         out.Put(text[i]);
-    if (spec.left)
+    if (field.left)
         out.Repeat(' ', padding);
 }
 
-void PutNumber(Output& out, const Spec& spec, unsigned long value, bool negative, unsigned base, bool upper)
+void PutNumber(Output& out, const Field& field, unsigned long value, bool negative, unsigned base, bool upper)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char text[3 * sizeof value];
@@ -74,21 +74,21 @@ void PutNumber(Output& out, const Spec& spec, unsigned long value, bool negative
         ++length;
     }
     // An explicit precision of zero prints nothing for zero.
-    if (length == 0 && spec.precision != 0) {
+    if (length == 0 && field.precision != 0) {
         *--end = '0';
         length = 1;
     }
-    int zeros = spec.precision > length ? spec.precision - length : 0;
+    int zeros = field.precision > length ? field.precision - length : 0;
     static const char minus = '-';
-    PutField(out, spec, negative ? &minus : 0, end, length, zeros);
+    PutField(out, field, negative ? &minus : 0, end, length, zeros);
 }
 
-void PutConversion(Output& out, const Spec& spec, va_list& args)
+void PutConversion(Output& out, const Field& field, va_list& args)
 {
-    switch (spec.conversion) {
+    switch (field.conversion) {
     case 'c': {
         char c = (char)va_arg(args, int);
-        PutField(out, spec, 0, &c, 1, 0);
+        PutField(out, field, 0, &c, 1, 0);
         return;
     }
     case 's': {
@@ -96,29 +96,29 @@ void PutConversion(Output& out, const Spec& spec, va_list& args)
         if (!text)
             text = "(null)";
         int length = 0;
-        while (text[length] && (spec.precision < 0 || length < spec.precision))
+        while (text[length] && (field.precision < 0 || length < field.precision))
             ++length;
-        PutField(out, spec, 0, text, length, 0);
+        PutField(out, field, 0, text, length, 0);
         return;
     }
     case 'd':
     case 'i': {
         // size_t is as wide as long on both targets (ILP32 and LP64).
-        long value = spec.length == 'l' || spec.length == 'z' ? va_arg(args, long)
-                   : spec.length == 'h' ? (short)va_arg(args, int)
+        long value = field.length == 'l' || field.length == 'z' ? va_arg(args, long)
+                   : field.length == 'h' ? (short)va_arg(args, int)
                                         : va_arg(args, int);
         unsigned long magnitude = value < 0 ? 0ul - (unsigned long)value : (unsigned long)value;
-        PutNumber(out, spec, magnitude, value < 0, 10, false);
+        PutNumber(out, field, magnitude, value < 0, 10, false);
         return;
     }
     case 'p':
-        PutNumber(out, spec, (unsigned long)va_arg(args, void*), false, 16, false);
+        PutNumber(out, field, (unsigned long)va_arg(args, void*), false, 16, false);
         return;
     default: {   // u, x, X
-        unsigned long value = spec.length == 'l' || spec.length == 'z' ? va_arg(args, unsigned long)
-                            : spec.length == 'h' ? (unsigned short)va_arg(args, unsigned)
+        unsigned long value = field.length == 'l' || field.length == 'z' ? va_arg(args, unsigned long)
+                            : field.length == 'h' ? (unsigned short)va_arg(args, unsigned)
                                                  : va_arg(args, unsigned);
-        PutNumber(out, spec, value, false, spec.conversion == 'u' ? 10 : 16, spec.conversion == 'X');
+        PutNumber(out, field, value, false, field.conversion == 'u' ? 10 : 16, field.conversion == 'X');
         return;
     }
     }
@@ -146,46 +146,46 @@ int FormatText(char* buffer, int size, const char* format, va_list arguments)
             out.Put(*p++);
             continue;
         }
-        Spec spec = {false, false, 0, -1, 0, 0};
+        Field field = {false, false, 0, -1, 0, 0};
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else
                 break;
         }
         if (*p == '*') {
             ++p;
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = spec.width < -100000 ? 100000 : -spec.width;
+            field.width = va_arg(args, int);
+            if (field.width < 0) {
+                field.left = true;
+                field.width = field.width < -100000 ? 100000 : -field.width;
             }
         } else {
-            spec.width = ReadNumber(p);
+            field.width = ReadNumber(p);
         }
         if (*p == '.') {
             ++p;
             if (*p == '*') {
                 ++p;
-                spec.precision = va_arg(args, int);
-                if (spec.precision < 0)
-                    spec.precision = -1;
+                field.precision = va_arg(args, int);
+                if (field.precision < 0)
+                    field.precision = -1;
             } else {
-                spec.precision = ReadNumber(p);
+                field.precision = ReadNumber(p);
             }
         }
         if (*p == 'h' || *p == 'l' || *p == 'z')
-            spec.length = *p++;
+            field.length = *p++;
         if (!IsConversion(*p)) {
             // Not ours to interpret: the text stands as it was written.
             while (start < p)
                 out.Put(*start++);
             continue;
         }
-        spec.conversion = *p++;
-        PutConversion(out, spec, args);
+        field.conversion = *p++;
+        PutConversion(out, field, args);
     }
     va_end(args);
     if (size > 0)
