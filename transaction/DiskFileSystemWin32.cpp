@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "File.h"
+
 #include <windows.h>
 
 namespace {
@@ -49,10 +51,11 @@ FileError DiskFileSystem::Flush(const char* path)
 // relies on.
 FileError DiskFileSystem::Move(const char* from, const char* to)
 {
-    HANDLE file = CreateFileA(from, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    CloseHandle(file);
+    {
+        CFile file;
+        if (FileError error = file.OpenExistingForWrite(from))
+            return error;
+    }
     return Result(MoveFileA(from, to));
 }
 

@@ -31,9 +31,14 @@ def instkit(*arguments):
     return run.returncode, run.stdout + run.stderr
 
 
+def checksum_offset(data):
+    """Where the optional header's CheckSum field lies."""
+    return struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+
+
 def pe_checksum(data):
     """The image checksum: 16-bit sums with carry, the field itself as zero, plus the length."""
-    field = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+    field = checksum_offset(data)
     data = data[:field] + b"\0\0\0\0" + data[field + 4:]
     length = len(data)
     if length % 2:
@@ -47,8 +52,7 @@ def pe_checksum(data):
 
 def stored_checksum(path):
     data = open(path, "rb").read()
-    field = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
-    return struct.unpack_from("<I", data, field)[0]
+    return struct.unpack_from("<I", data, checksum_offset(data))[0]
 
 
 def main(scratch):

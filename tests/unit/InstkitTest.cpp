@@ -40,6 +40,23 @@ InstkitRun Instkit(const std::string& arguments)
     return run;
 }
 
+// One run of instkit: its arguments, the exit status it must give, and a
+// part of what it must print.
+struct InstkitCase {
+    std::string arguments;
+    int status;
+    std::string shown;
+};
+
+void ExpectAnswers(const std::vector<InstkitCase>& cases)
+{
+    for (const InstkitCase& c : cases) {
+        InstkitRun run = Instkit(c.arguments);
+        EXPECT_EQ(c.status, run.status) << "instkit " << c.arguments << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.shown)) << "instkit " << c.arguments << "\n" << run.output;
+    }
+}
+
 }
 
 TEST(Instkit, ExitStatusAndMessagesNameTheFile)
@@ -47,11 +64,7 @@ TEST(Instkit, ExitStatusAndMessagesNameTheFile)
     ScratchFolder scratch;
     WriteFile(scratch.File("damaged"), Bytes{3, 'a', 'b', 'c', 0x12});
     WriteFile(scratch.File("big.lib"), Bytes(BRANDING_MAX_FILE + 1, 'K'));
-    struct Case {
-        std::string arguments;
-        int status;
-        std::string shown;   // part of the output
-    } cases[] = {
+    ExpectAnswers({
         {"", 2, "Usage: instkit"},
         {"--help", 0, "extract (ARCHIVE | INSTALLER.exe) FOLDER [--server-name NAME]"},
         {"pack --help", 0, "Usage: instkit pack ARCHIVE FILE..."},
@@ -67,12 +80,7 @@ TEST(Instkit, ExitStatusAndMessagesNameTheFile)
         {"block " + scratch.File("block") + " " + scratch.File("big.lib"), 1, scratch.File("big.lib")},
         {"payload-check " + scratch.File("check") + " -", 2, "Usage: instkit payload-check"},
         {"payload-check " + scratch.File("check") + " - " + scratch.File("absent"), 1, scratch.File("absent")},
-    };
-    for (const Case& c : cases) {
-        InstkitRun run = Instkit(c.arguments);
-        EXPECT_EQ(c.status, run.status) << "instkit " << c.arguments << "\n" << run.output;
-        EXPECT_NE(std::string::npos, run.output.find(c.shown)) << "instkit " << c.arguments << "\n" << run.output;
-    }
+    });
     EXPECT_FALSE(std::filesystem::exists(scratch.File("x"))) << "a failed pack leaves no archive";
 }
 
@@ -220,11 +228,7 @@ TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
     WriteFile(dir + "text.exe", BytesOf("not a program"));
     WriteFile(dir + "bare.exe", pe_test::MakeImage({{".text", Bytes(8, 1), false}}, [](uint32_t) { return Bytes(); }));
     WriteFile(dir + "bad.lib", BytesOf("not a branding file"));
-    struct Case {
-        std::string arguments;
-        int status;
-        std::string shown;
-    } cases[] = {
+    ExpectAnswers({
         {"build --setup " + in.setup + " --product " + in.product, 2, "-o OUT.exe is needed"},
         {"build -o " + dir + "x.exe --product " + in.product, 2, "the setup archive is needed"},
         {"build -o " + dir + "x.exe --setup " + in.setup + " --no-setup --no-product", 2, "the setup archive is named twice"},
@@ -242,12 +246,7 @@ TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
          "Couldn't open the file '" + dir + "absent.exe'"},
         {"build -o " + in.stub + " --stub " + in.stub + " --no-setup --no-product", 1, "is the stub itself"},
         {in.Build(dir + "x.exe", " --branding " + dir + "bad.lib"), 1, "'" + dir + "bad.lib' is not a branding file"},
-    };
-    for (const Case& c : cases) {
-        InstkitRun run = Instkit(c.arguments);
-        EXPECT_EQ(c.status, run.status) << "instkit " << c.arguments << "\n" << run.output;
-        EXPECT_NE(std::string::npos, run.output.find(c.shown)) << "instkit " << c.arguments << "\n" << run.output;
-    }
+    });
     EXPECT_FALSE(std::filesystem::exists(dir + "x.exe")) << "a failed build leaves no installer";
     EXPECT_EQ(pe_test::MakeStub(), ReadFile(in.stub)) << "the stub is never written";
 }
@@ -280,11 +279,7 @@ TEST(InstkitInstallers, DamagedOrForeignFilesGetAClearAnswer)
     WriteFile(dir + "bare.exe", pe_test::MakeImage({{".text", Bytes(8, 1), false}}, [](uint32_t) { return Bytes(); }));
     WriteFile(dir + "readme.txt", BytesOf("hello"));
 
-    struct Case {
-        std::string arguments;
-        int status;
-        std::string shown;
-    } cases[] = {
+    ExpectAnswers({
         {"verify " + dir + "cut.exe", 1, "'" + dir + "cut.exe' is cut short"},
         {"list " + dir + "cut.exe", 1, "'" + dir + "cut.exe' is cut short"},
         {"extract " + dir + "cut.exe " + dir + "o1", 1, "'" + dir + "cut.exe' is cut short"},
@@ -299,11 +294,6 @@ TEST(InstkitInstallers, DamagedOrForeignFilesGetAClearAnswer)
         {"verify " + dir + "bare.exe", 1, "'" + dir + "bare.exe' has no branding block (DataFile 129)."},
         {"list " + dir + "bare.exe", 0,
          "branding: none (no DataFile 129)\nsetup: none (no DataFile 130)\nproduct: none (no DataFile 131)\n"},
-    };
-    for (const Case& c : cases) {
-        InstkitRun run = Instkit(c.arguments);
-        EXPECT_EQ(c.status, run.status) << "instkit " << c.arguments << "\n" << run.output;
-        EXPECT_NE(std::string::npos, run.output.find(c.shown)) << "instkit " << c.arguments << "\n" << run.output;
-    }
+    });
     EXPECT_FALSE(std::filesystem::exists(dir + "o2/product")) << "a damaged product archive is not unpacked";
 }
