@@ -1,11 +1,13 @@
 # Shared by the Wine scripts: the environment of every Wine run of the
-# tests, and the making of prefixes.
+# tests, and the making of prefixes. Sourced by bash, from any folder: its
+# own files are found beside it, whatever script or folder sourced it.
 #
 # Prefixes are 32-bit and made once per machine, as a template in the
 # user's cache (booting Wine takes minutes under emulation); each
 # test copies it (cp is far quicker than booting Wine again) and sets the
 # Windows version the copy reports.
 
+WINE_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]:?lib.sh is sourced by bash}")" && pwd)
 WINE_ROOT=${WINE_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/installer-wine}
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -24,18 +26,12 @@ ensure_i386_execution() {
     if /usr/lib/wine/wine --version >/dev/null 2>&1 && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
         return 0
     fi
-    [ -d /proc/sys/fs/binfmt_misc ] || return 1
-    [ -e /proc/sys/fs/binfmt_misc/register ] ||
-        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-    if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-            > /proc/sys/fs/binfmt_misc/register
-    fi
+    register_qemu_i386 || return 1
     shim="$WINE_ROOT/preload"
     mkdir -p "$shim/lib/i386-linux-gnu" "$shim/lib/x86_64-linux-gnu"
     preload=""
     for name in noreplace pagefault; do
-        source="$(dirname "$0")/$name.c"
+        source="$WINE_SCRIPTS/$name.c"
         (
             flock 9
             if [ ! -f "$shim/lib/i386-linux-gnu/$name.so" ] || [ "$source" -nt "$shim/lib/i386-linux-gnu/$name.so" ]; then
@@ -48,6 +44,17 @@ ensure_i386_execution() {
     export QEMU_RESERVED_VA=0xffff0000
     export LD_PRELOAD="${preload# }"
     /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# register_qemu_i386: 32-bit programs run through qemu from now on, for
+# every process that sees this binfmt_misc (the machine's, or a test's own).
+register_qemu_i386() {
+    [ -d /proc/sys/fs/binfmt_misc ] || return 1
+    [ -e /proc/sys/fs/binfmt_misc/register ] ||
+        mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || return 1
+    [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] ||
+        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+            > /proc/sys/fs/binfmt_misc/register
 }
 
 # The template prefix, booted once; concurrent callers wait for the first.
@@ -74,6 +81,22 @@ new_prefix() {
     rm -f "$1/.ready"
     set_windows_version "$1" "$2"
     quiet_prefix "$1"
+    isolate_prefix "$1"
+}
+
+# Wine links drive Z: to the host's root and the user folders (Desktop,
+# Documents, ...) to the host's home: a program that walks or writes a drive
+# would reach the host's files through them. A prefix of ours keeps drive C
+# and the drives a scenario links itself; the user folders become empty ones.
+isolate_prefix() {
+    local link
+    for link in "$1"/dosdevices/*:; do
+        case "${link##*/}" in c:) ;; *) [ -L "$link" ] && rm -f "$link" ;; esac
+    done
+    for link in "$1"/drive_c/users/*/*; do
+        [ -L "$link" ] && rm -f "$link" && mkdir "$link"
+    done
+    return 0
 }
 
 # Wine's own auto-start services (device drivers, plug and play, the event
@@ -105,7 +128,10 @@ set_windows_version() {
 # process of the prefix ends with the session, background programs and
 # services included, without Wine's grace period. Xvfb picks its display
 # number itself (-displayfd), so that sessions started side by side never
-# race for one, as those of xvfb-run -a can.
+# race for one, as those of xvfb-run -a can. What Wine and qemu printed is
+# kept in PREFIX/session-errors.txt, and the processes a stopped session
+# still had in PREFIX/session-hung.txt: the evidence that tells a crash of
+# the test bed from a fault of the program.
 run_session() {
     local prefix=$1 folder=$2 seconds=$3 display_file xvfb status
     shift 3
@@ -120,23 +146,33 @@ run_session() {
         sleep 0.1
     done
     status=0
-    (cd "$folder" && DISPLAY=:$(cat "$display_file") WINEPREFIX="$prefix" timeout "$seconds" wine "$@") ||
-        status=$?
+    rm -f "$prefix/session-hung.txt"
+    (cd "$folder" && DISPLAY=:$(cat "$display_file") WINEPREFIX="$prefix" timeout "$seconds" wine "$@") \
+        2> >(tee "$prefix/session-errors.txt" >&2) || status=$?
+    [ $status -eq 124 ] && prefix_processes "$prefix" > "$prefix/session-hung.txt"
     end_session "$prefix" $xvfb "$display_file"
     trap - INT TERM HUP
     return $status
 }
 
+# prefix_processes PREFIX: "PID COMMAND LINE" of each Wine process still
+# working in the prefix, one a line.
+prefix_processes() {
+    local process
+    for process in /proc/[0-9]*; do
+        tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$1" || continue
+        tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep '/usr/lib/wine/\|\.exe' |
+            sed "s|^|${process#/proc/} |"
+    done
+}
+
 # end_session PREFIX XVFB_PID DISPLAY_FILE
 end_session() {
+    local pid line
     WINEPREFIX="$1" wineserver -k 2>/dev/null || true
     # A Wine process that lost its server survives that, and under qemu it
     # may spin for ever: every Wine process still working in the prefix ends.
-    for process in /proc/[0-9]*; do
-        tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep -q '/usr/lib/wine/' &&
-            tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$1" &&
-            kill -9 "${process#/proc/}" 2>/dev/null
-    done
+    prefix_processes "$1" | while read -r pid line; do kill -9 "$pid" 2>/dev/null; done
     kill "$2" 2>/dev/null
     wait "$2" 2>/dev/null
     rm -f "$3"

@@ -6,8 +6,12 @@
                                                   77 when it cannot run on this machine
 
 CONFIG is the JSON file the build writes: the driver, the installer builds,
-the sample programs and the folder for prefixes. A failed scenario's prefix
-is kept for a look; --keep keeps it also when it passed.
+the sample programs, the folder for prefixes and the file that lists the
+retries. A failed scenario's prefix is kept for a look; --keep keeps it
+also when it passed. A failure that the test bed caused (a crash of Wine or
+of qemu, the service manager or the desktop gone, a hang with no program of
+the scenario running) is reported with its evidence and tried again in a
+fresh prefix; a failure of a check about the installer never is.
 """
 
 import importlib
@@ -26,6 +30,10 @@ import scenarios  # noqa: E402
 
 # Under qemu every Wine process takes tens of seconds to start.
 SESSION_SECONDS = 360
+# A scenario whose failure the test bed caused (harness/testbed.py) runs
+# again in a fresh prefix, up to this many runs in all; a failure of the
+# installer never runs again.
+ATTEMPTS = 3
 # ctest's SKIP_RETURN_CODE of the scenarios.
 SKIPPED = 77
 
@@ -48,20 +56,37 @@ def main(arguments):
     with open(arguments[1]) as config_file:
         config = json.load(config_file)
     name, version = arguments[2], arguments[3]
-    session = Session(name, version, config, SESSION_SECONDS)
-    started = time.time()
-    SCENARIOS[name].function(session)
-    print("%s on %s: %.0f s" % (name, version, time.time() - started))
-    if session.skipped:
-        print("skipped: " + session.skipped)
-        prefix.remove_prefix(session.prefix)
-        return SKIPPED
-    if session.check.failures:
+    for attempt in range(1, ATTEMPTS + 1):
+        session = Session(name, version, config, SESSION_SECONDS)
+        started = time.time()
+        SCENARIOS[name].function(session)
+        print("%s on %s: %.0f s" % (name, version, time.time() - started))
+        if session.skipped:
+            print("skipped: " + session.skipped)
+            prefix.remove_prefix(session.prefix)
+            return SKIPPED
+        if not session.check.failures:
+            if "--keep" not in arguments:
+                prefix.remove_prefix(session.prefix)
+            return 0
         print(session.report())
-        return 1
-    if "--keep" not in arguments:
-        prefix.remove_prefix(session.prefix)
-    return 0
+        test_bed = session.test_bed_failure()
+        if not test_bed:
+            return 1
+        reason, evidence = test_bed
+        print("\nA failure of the test bed, not of the installer: %s\n%s" % (
+            reason, "\n".join("    " + line for line in evidence)))
+        if attempt == ATTEMPTS:
+            print("The test bed failed on every one of %d attempts." % ATTEMPTS)
+            return 1
+        note_retry(config, "e2e.%s.%s: attempt %d failed, the test bed's fault: %s" % (name, version, attempt, reason))
+        print("Trying again in a fresh prefix.\n")
+
+
+def note_retry(config, line):
+    """Adds the retry to the list scripts/test prints in its summary."""
+    with open(config["retries"], "a") as retries:
+        retries.write(line + "\n")
 
 
 if __name__ == "__main__":

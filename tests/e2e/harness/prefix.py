@@ -9,7 +9,7 @@ LIB = os.path.abspath(os.path.join(SCRIPTS, "lib.sh"))
 
 
 def _lib(command, *arguments, check=True, **options):
-    return subprocess.run(["sh", "-c", '. "$0"; ' + command, LIB, *arguments], check=check, **options)
+    return subprocess.run(["bash", "-c", '. "$0"; ' + command, LIB, *arguments], check=check, **options)
 
 
 def make_prefix(path, version):
@@ -21,24 +21,6 @@ def make_prefix(path, version):
     with open(os.path.join(path, "user.reg"), "a") as user_registry:
         # An empty load order disables the library.
         user_registry.write('\n[Software\\\\Wine\\\\DllOverrides] 1\n"rasapi32"=""\n')
-
-
-def isolate_prefix(path):
-    """Cuts the prefix's links to the host: drive Z: (the host's root) and
-    the user folders that Wine links to the host's home become nothing and
-    empty folders, so that a program that walks or writes a drive stays
-    inside the prefix."""
-    devices = os.path.join(path, "dosdevices")
-    for name in os.listdir(devices):
-        if name.lower() != "c:" and os.path.islink(os.path.join(devices, name)) and name.endswith(":"):
-            os.remove(os.path.join(devices, name))
-    users = os.path.join(path, "drive_c", "users")
-    for user in os.listdir(users):
-        for name in os.listdir(os.path.join(users, user)):
-            folder = os.path.join(users, user, name)
-            if os.path.islink(folder):
-                os.remove(folder)
-                os.mkdir(folder)
 
 
 def run_session(prefix, program_folder, arguments, timeout):

@@ -6,6 +6,7 @@ import os
 import shutil
 
 from . import prefix
+from . import testbed
 from .checks import Checks
 from .samplelog import SampleLog
 from .transcript import Transcript
@@ -13,9 +14,6 @@ from .transcript import Transcript
 NT_VERSIONS = ("nt40", "winxp", "win10")
 # The scenario's programs lie in C:\e2e, the driver's current folder.
 WORK_FOLDER = "e2e"
-# The driver's exit status when no window could be created.
-DRIVER_NO_DESKTOP = 3
-SESSION_ATTEMPTS = 3
 
 
 class Session:
@@ -31,40 +29,46 @@ class Session:
         self.log = None
         self.driver_status = None
         self.skipped = None
+        # What each Wine session left for telling the test bed's failures
+        # from the installer's (harness/testbed.py).
+        self.evidence = []
 
     def skip(self, reason):
         """Marks the scenario as not run on this machine, and why."""
         self.skipped = reason
 
-    def run(self, script, planted=None, isolated=False, prepare=None):
+    def run(self, script, planted=None, prepare=None):
         """Runs the script (driver commands, see tests/e2e/driver) in C:\\e2e,
         where each installer build the script runs lies as <build>\\Installer.exe (the
         delivered one as installer\\Installer.exe) and the sample programs
-        beside the driver. planted: files put on drive C before Wine starts,
-        bytes by Windows path, as another user would have left them.
-        isolated: the prefix has no links to the host (drive Z:, the user
-        folders), for a scenario where a program may walk a whole drive.
-        prepare(session), when given, runs on the host once the fresh prefix
-        is made, before Wine starts. Under emulation Wine's desktop process
-        now and then never comes up; such a session proves nothing, and runs
-        again."""
-        for attempt in range(SESSION_ATTEMPTS):
-            self.driver_status = self._session(script, planted or {}, isolated, prepare)
-            if self.driver_status != DRIVER_NO_DESKTOP:
-                break
-            print("%s on %s: Wine's desktop did not come up (attempt %d)" % (self.name, self.version, attempt + 1))
+        beside the driver, in a fresh prefix without links to the host.
+        planted: files put on drive C before Wine starts, bytes by Windows
+        path, as another user would have left them. prepare(session), when
+        given, runs on the host once the fresh prefix is made, before Wine
+        starts."""
+        self.driver_status = self._session(script, planted or {}, prepare)
         self.transcript = Transcript(os.path.join(self.work_folder, "transcript.jsonl"))
         self.log = SampleLog(self.host_path("C:\\mw_log.txt"))
+        self.evidence.append(testbed.Evidence(
+            self.driver_status, read_text(os.path.join(self.prefix, "session-errors.txt")) or "",
+            read_text(os.path.join(self.prefix, "session-hung.txt"), lines=True), self.log, self.transcript))
         self.check.that("the driver ran the whole scenario", self.transcript.completed,
                         "a transcript that ends with 'end'",
                         "driver status %r, last record %r" % (
                             self.driver_status, (self.transcript.records or [None])[-1]))
 
-    def _session(self, script, planted, isolated, prepare):
+    def test_bed_failure(self):
+        """(reason, evidence lines) when a session of this scenario shows a
+        failure of the test bed rather than of the installer, else None."""
+        for evidence in self.evidence:
+            found = testbed.classify(evidence)
+            if found:
+                return found
+        return None
+
+    def _session(self, script, planted, prepare):
         """One Wine session in a fresh prefix; the driver's exit status."""
         prefix.make_prefix(self.prefix, self.version)
-        if isolated:
-            prefix.isolate_prefix(self.prefix)
         for windows_path, data in planted.items():
             os.makedirs(os.path.dirname(self.host_path(windows_path)), exist_ok=True)
             with open(self.host_path(windows_path), "wb") as planted_file:
@@ -122,3 +126,14 @@ class Session:
             parts += ["", "--- transcript", self.transcript.format(), "", "--- sample log", self.log.format()]
         parts += ["", "The prefix is kept: " + self.prefix]
         return "\n".join(parts)
+
+
+def read_text(path, lines=False):
+    """A file's text (a list of its lines when lines is set), or None when
+    there is no such file."""
+    try:
+        with open(path, encoding="latin-1") as text_file:
+            text = text_file.read()
+    except FileNotFoundError:
+        return None
+    return text.splitlines() if lines else text

@@ -36,7 +36,7 @@ def leftovers_of_earlier_runs_are_not_taken(s):
         reg-delete {key}
         run installer\Installer.exe
     """).format(branding=BRANDING_FILE, key=PRODUCT_KEY, install=INSTALL_FOLDER, cache=CACHE),
-          planted=OTHER_MESSAGE_FILES, isolated=True)
+          planted=OTHER_MESSAGE_FILES)
     t, log = s.transcript, s.log
     s.check.equal("exit statuses", [0, 0, 0, 0], [exit_code(run) for run in runs(t)])
     installed, cache, root, elsewhere = ([lower(d["names"]) for d in t.events("dir")] + [[]] * 4)[:4]

@@ -121,8 +121,7 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
         run installer\Installer.exe /s /l C:\missing\upgrade.log
         run e2e_branded_in_place\Installer.exe /s
         file-info "{branded_server}"
-    """).format(branded_server=BRANDED_SERVER, temp=TEMP_FOLDER, server=SERVER, page=PAGE, key=PRODUCT_KEY),
-          isolated=True)
+    """).format(branded_server=BRANDED_SERVER, temp=TEMP_FOLDER, server=SERVER, page=PAGE, key=PRODUCT_KEY))
     t, log = s.transcript, s.log
     fresh, setup_run, upgrade, clean, unlogged_damaged, unlogged_clean, branded = (runs(t) + [[]] * 7)[:7]
     s.check.equal("exit statuses", [2, 0, 2, 0, 2, 0, 0], [exit_code(run) for run in runs(t)])

@@ -49,7 +49,7 @@ def planted_temporary_folder_is_never_used(s):
         reg-set {key} Program sz {install}
         run installer\Installer.exe /s /l C:\held.log
     """).format(temp=TEMP_FOLDER, forget=FORGET_PRODUCT, key=PRODUCT_KEY, install=INSTALL_FOLDER),
-          planted=planted, isolated=True)
+          planted=planted)
     t, log = s.transcript, s.log
     first, second, held_setup, held_upgrade = (runs(t) + [[]] * 4)[:4]
     s.check.equal("exit statuses", [0, 0, 2, 2], [exit_code(run) for run in runs(t)])
@@ -116,7 +116,7 @@ def temporary_folder_that_cannot_be_made(s):
     s.run(FORGET_PRODUCT + r"""
         on-window "Couldn't create" press 1
         run installer\Installer.exe
-    """, planted={TEMP_FOLDER: b"a file, not a folder"}, isolated=True)
+    """, planted={TEMP_FOLDER: b"a file, not a folder"})
     t = s.transcript
     run = (runs(t) + [[]])[0]
     s.check.equal("exit status", 2, exit_code(run))

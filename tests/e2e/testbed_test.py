@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""The classification of a scenario's failure: the test bed's, to be tried
+again, or the installer's, never tried again. Each case is the evidence one
+Wine session leaves, as real sessions printed it."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness.samplelog import LogLine, SampleLog  # noqa: E402
+from harness.testbed import Evidence, classify  # noqa: E402
+from harness.transcript import Transcript  # noqa: E402
+
+WINE_CRASH = """wine: Unhandled page fault on read access to 00000000 at address 7BC4A5F0 (thread 0024), starting debugger...
+Threads:
+process  tid      prio (all id:s are in hex)
+00000008 services.exe
+00000020 (D) C:\\windows\\system32\\%s
+	00000024    0 <==
+"""
+QEMU_CRASH = "qemu: uncaught target signal 11 (Segmentation fault) - core dumped\n"
+
+
+def transcript(*records):
+    result = Transcript(None)
+    result.records = [dict(record, t=0) for record in records]
+    return result
+
+
+def sample_log(*events):
+    log = SampleLog("/nonexistent")
+    log.lines = [LogLine(0, program, event) for program, event in events]
+    return log
+
+
+COMPLETED = transcript({"event": "begin"}, {"event": "exited", "program": "Installer.exe", "code": 2},
+                       {"event": "end"})
+INSTALLER_DIED = transcript({"event": "begin"}, {"event": "exited", "program": "Installer.exe", "code": 0xC0000005},
+                            {"event": "end"})
+NO_DESKTOP = transcript({"event": "begin"}, {"event": "error", "no-desktop": "no window can be created"})
+
+CASES = [
+    # description, driver status, Wine's errors, processes of a hung session, sample log, transcript, test bed?
+    ("a failed check and nothing else", 0, "", None, sample_log(), COMPLETED, False),
+    ("the desktop never came up", 3, "", None, sample_log(), NO_DESKTOP, True),
+    ("Wine's service manager crashed", 0, WINE_CRASH % "services.exe", None, sample_log(), COMPLETED, True),
+    ("the installer crashed under Wine", 0, WINE_CRASH % "Installer.exe", None, sample_log(), COMPLETED, False),
+    ("a sample program crashed under Wine", 0, WINE_CRASH % "MwAdmin.exe", None, sample_log(), COMPLETED, False),
+    ("a process crashed under qemu", 0, QEMU_CRASH, None, sample_log(), COMPLETED, True),
+    ("the installer died of an exception beside a qemu crash", 0, QEMU_CRASH, None, sample_log(),
+     INSTALLER_DIED, False),
+    ("the service manager stopped answering the sample setup", 0, "", None,
+     sample_log(("setup", "autostart failed, error 1722")), COMPLETED, True),
+    ("the sample setup failed for a reason of its own", 0, "", None,
+     sample_log(("setup", "autostart failed, error 5")), COMPLETED, False),
+    ("a hang with only Wine's processes left", None, "",
+     ["311 /usr/lib/wine/wine C:\\windows\\system32\\services.exe"], sample_log(), transcript(), True),
+    ("a hang while the installer still runs", None, "",
+     ["311 /usr/lib/wine/wine C:\\windows\\system32\\services.exe",
+      "402 /usr/lib/wine/wine C:\\e2e\\installer\\Installer.exe /s"], sample_log(), transcript(), False),
+]
+
+
+class ClassificationTest(unittest.TestCase):
+    def test_cases(self):
+        for description, status, errors, hung, log, records, test_bed in CASES:
+            with self.subTest(description):
+                found = classify(Evidence(status, errors, hung, log, records))
+                self.assertEqual(test_bed, found is not None, "classified as %r" % (found,))
+                if found:
+                    reason, evidence = found
+                    self.assertTrue(reason and evidence, "a test bed failure names its reason and evidence")
+
+
+if __name__ == "__main__":
+    unittest.main()
