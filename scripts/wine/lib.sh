@@ -113,6 +113,11 @@ quiet_prefix() {
     for service in Eventlog MountMgr NDIS nsiproxy PlugPlay; do
         printf '\n[System\\\\CurrentControlSet\\\\Services\\\\%s] 1\n"Start"=dword:00000003\n' "$service" >> "$1/system.reg"
     done
+    # The service manager gives a service's process 10 s to connect to it,
+    # then ends it and fails the start; a Wine process under qemu takes
+    # longer than that to start, and the start of the server's service then
+    # failed or hung its caller. Wine reads this value as a string.
+    printf '\n[System\\\\CurrentControlSet\\\\Control] 1\n"ServicesPipeTimeout"="120000"\n' >> "$1/system.reg"
     printf '\n[Software\\\\Wine\\\\WineDbg] 1\n"ShowCrashDialog"=dword:00000000\n' >> "$1/user.reg"
 }
 
