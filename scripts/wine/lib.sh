@@ -134,9 +134,10 @@ set_windows_version() {
 # services included, without Wine's grace period. Xvfb picks its display
 # number itself (-displayfd), so that sessions started side by side never
 # race for one, as those of xvfb-run -a can. What Wine and qemu printed is
-# kept in PREFIX/session-errors.txt, and the processes a stopped session
-# still had in PREFIX/session-hung.txt: the evidence that tells a crash of
-# the test bed from a fault of the program.
+# kept in PREFIX/session-errors.txt, the processes a stopped session still
+# had in PREFIX/session-hung.txt, and qemu's core files where the crashed
+# processes were: the evidence that tells a crash of the test bed from a
+# fault of the program.
 run_session() {
     local prefix=$1 folder=$2 seconds=$3 display_file xvfb status
     shift 3
@@ -152,7 +153,9 @@ run_session() {
     done
     status=0
     rm -f "$prefix/session-hung.txt"
-    (cd "$folder" && DISPLAY=:$(cat "$display_file") WINEPREFIX="$prefix" timeout "$seconds" wine "$@") \
+    # Under qemu, a process that crashes leaves qemu_<program>_<time>_<pid>.core
+    # in its current folder, which names the process that crashed.
+    (cd "$folder" && ulimit -c unlimited && DISPLAY=:$(cat "$display_file") WINEPREFIX="$prefix" timeout "$seconds" wine "$@") \
         2> >(tee "$prefix/session-errors.txt" >&2) || status=$?
     [ $status -eq 124 ] && prefix_processes "$prefix" > "$prefix/session-hung.txt"
     end_session "$prefix" $xvfb "$display_file"

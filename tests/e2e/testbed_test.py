@@ -4,13 +4,16 @@ again, or the installer's, never tried again. Each case is the evidence one
 Wine session leaves, as real sessions printed it."""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness.samplelog import LogLine, SampleLog  # noqa: E402
-from harness.testbed import Evidence, classify  # noqa: E402
+from harness.testbed import Evidence, classify, take_qemu_cores  # noqa: E402
 from harness.transcript import Transcript  # noqa: E402
 
 WINE_CRASH = """wine: Unhandled page fault on read access to 00000000 at address 7BC4A5F0 (thread 0024), starting debugger...
@@ -42,36 +45,61 @@ INSTALLER_DIED = transcript({"event": "begin"}, {"event": "exited", "program": "
 NO_DESKTOP = transcript({"event": "begin"}, {"event": "error", "no-desktop": "no window can be created"})
 
 CASES = [
-    # description, driver status, Wine's errors, processes of a hung session, sample log, transcript, test bed?
-    ("a failed check and nothing else", 0, "", None, sample_log(), COMPLETED, False),
-    ("the desktop never came up", 3, "", None, sample_log(), NO_DESKTOP, True),
-    ("Wine's service manager crashed", 0, WINE_CRASH % "services.exe", None, sample_log(), COMPLETED, True),
-    ("the installer crashed under Wine", 0, WINE_CRASH % "Installer.exe", None, sample_log(), COMPLETED, False),
-    ("a sample program crashed under Wine", 0, WINE_CRASH % "MwAdmin.exe", None, sample_log(), COMPLETED, False),
-    ("a process crashed under qemu", 0, QEMU_CRASH, None, sample_log(), COMPLETED, True),
-    ("the installer died of an exception beside a qemu crash", 0, QEMU_CRASH, None, sample_log(),
-     INSTALLER_DIED, False),
-    ("the service manager stopped answering the sample setup", 0, "", None,
+    # description, driver status, Wine's errors, processes of a hung session, cores under qemu,
+    # sample log, transcript, test bed?
+    ("a failed check and nothing else", 0, "", None, [], sample_log(), COMPLETED, False),
+    ("the desktop never came up", 3, "", None, [], sample_log(), NO_DESKTOP, True),
+    ("Wine's service manager crashed", 0, WINE_CRASH % "services.exe", None, [], sample_log(), COMPLETED, True),
+    ("the installer crashed under Wine", 0, WINE_CRASH % "Installer.exe", None, [], sample_log(), COMPLETED, False),
+    ("a sample program crashed under Wine", 0, WINE_CRASH % "MwAdmin.exe", None, [], sample_log(), COMPLETED,
+     False),
+    ("the service manager crashed under qemu", 0, QEMU_CRASH, None, ["C:\\windows\\system32\\services.exe"],
+     sample_log(), COMPLETED, True),
+    ("the installer crashed under qemu", 0, QEMU_CRASH, None, ["installer\\Installer.exe /s /l C:\\x.log"],
+     sample_log(), COMPLETED, False),
+    ("a crash under qemu that left no core", 0, QEMU_CRASH, None, [], sample_log(), COMPLETED, True),
+    ("the installer died of an exception beside a qemu crash", 0, QEMU_CRASH, None,
+     ["C:\\windows\\system32\\services.exe"], sample_log(), INSTALLER_DIED, False),
+    ("the service manager stopped answering the sample setup", 0, "", None, [],
      sample_log(("setup", "autostart failed, error 1722")), COMPLETED, True),
-    ("the sample setup failed for a reason of its own", 0, "", None,
+    ("the sample setup failed for a reason of its own", 0, "", None, [],
      sample_log(("setup", "autostart failed, error 5")), COMPLETED, False),
     ("a hang with only Wine's processes left", None, "",
-     ["311 /usr/lib/wine/wine C:\\windows\\system32\\services.exe"], sample_log(), transcript(), True),
+     ["311 /usr/lib/wine/wine C:\\windows\\system32\\services.exe"], [], sample_log(), transcript(), True),
     ("a hang while the installer still runs", None, "",
      ["311 /usr/lib/wine/wine C:\\windows\\system32\\services.exe",
-      "402 /usr/lib/wine/wine C:\\e2e\\installer\\Installer.exe /s"], sample_log(), transcript(), False),
+      "402 /usr/lib/wine/wine C:\\e2e\\installer\\Installer.exe /s"], [], sample_log(), transcript(), False),
 ]
 
 
 class ClassificationTest(unittest.TestCase):
     def test_cases(self):
-        for description, status, errors, hung, log, records, test_bed in CASES:
+        for description, status, errors, hung, cores, log, records, test_bed in CASES:
             with self.subTest(description):
-                found = classify(Evidence(status, errors, hung, log, records))
+                found = classify(Evidence(status, errors, hung, cores, log, records))
                 self.assertEqual(test_bed, found is not None, "classified as %r" % (found,))
                 if found:
                     reason, evidence = found
                     self.assertTrue(reason and evidence, "a test bed failure names its reason and evidence")
+
+
+
+class QemuCoreTest(unittest.TestCase):
+    """A process that crashes under qemu is named by the core it leaves."""
+
+    @unittest.skipUnless(shutil.which("qemu-i386-static") and shutil.which("gcc"), "needs qemu-i386-static and gcc")
+    def test_core_names_the_crashed_process(self):
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, "crash.c")
+            with open(source, "w") as program:
+                program.write("int main(void) { *(volatile int *)0 = 1; return 0; }\n")
+            subprocess.run(["gcc", "-m32", "-o", os.path.join(folder, "crash.exe"), source], check=True)
+            nested = os.path.join(folder, "drive_c", "windows")
+            os.makedirs(nested)
+            subprocess.run("ulimit -c unlimited; exec qemu-i386-static ../../crash.exe /service 'C:\\x.log'",
+                           shell=True, cwd=nested, stderr=subprocess.DEVNULL)
+            self.assertEqual(["../../crash.exe /service C:\\x.log"], take_qemu_cores(folder))
+            self.assertEqual([], take_qemu_cores(folder), "the core files are removed once read")
 
 
 if __name__ == "__main__":

@@ -51,7 +51,8 @@ class Session:
         self.log = SampleLog(self.host_path("C:\\mw_log.txt"))
         self.evidence.append(testbed.Evidence(
             self.driver_status, read_text(os.path.join(self.prefix, "session-errors.txt")) or "",
-            read_text(os.path.join(self.prefix, "session-hung.txt"), lines=True), self.log, self.transcript))
+            read_text(os.path.join(self.prefix, "session-hung.txt"), lines=True),
+            testbed.take_qemu_cores(self.prefix), self.log, self.transcript))
         self.check.that("the driver ran the whole scenario", self.transcript.completed,
                         "a transcript that ends with 'end'",
                         "driver status %r, last record %r" % (

@@ -10,7 +10,9 @@ never came up, or a session that hung with no program of the scenario
 running. Anything else, a failed check above all, is the installer's.
 """
 
+import os
 import re
+import struct
 
 # The programs of a scenario: a crash or a hang in one of them is a fault
 # of the product or of the test, never of Wine.
@@ -31,12 +33,52 @@ EXCEPTION_CODES = range(0xC0000000, 0xD0000000)
 class Evidence:
     """What one Wine session left for the classification."""
 
-    def __init__(self, driver_status, wine_errors, hung_processes, sample_log, transcript):
+    def __init__(self, driver_status, wine_errors, hung_processes, qemu_crashes, sample_log, transcript):
         self.driver_status = driver_status
         self.wine_errors = wine_errors
         self.hung_processes = hung_processes
+        self.qemu_crashes = qemu_crashes
         self.sample_log = sample_log
         self.transcript = transcript
+
+
+def take_qemu_cores(folder):
+    """The command lines of the processes that crashed under qemu, from the
+    core files they left anywhere under folder; the core files, tens of
+    megabytes each, are removed."""
+    crashed = []
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            if name.startswith("qemu_") and name.endswith(".core"):
+                path = os.path.join(parent, name)
+                crashed.append(core_command_line(path) or name)
+                os.remove(path)
+    return crashed
+
+
+def core_command_line(path):
+    """The command line an ELF32 core file's process information note
+    (NT_PRPSINFO) holds, or None when the file has none."""
+    with open(path, "rb") as core:
+        header = core.read(52)
+        if len(header) < 52 or header[:5] != b"\x7fELF\x01":
+            return None
+        program_headers, entry_size, count = struct.unpack_from("<I", header, 28)[0], *struct.unpack_from("<HH", header, 42)
+        for index in range(count):
+            core.seek(program_headers + index * entry_size)
+            kind, offset, _, _, size = struct.unpack("<IIIII", core.read(20))
+            if kind != 4:  # PT_NOTE
+                continue
+            core.seek(offset)
+            notes = core.read(size)
+            position = 0
+            while position + 12 <= len(notes):
+                name_size, desc_size, note_type = struct.unpack_from("<III", notes, position)
+                desc = position + 12 + (name_size + 3) // 4 * 4
+                if note_type == 3:  # NT_PRPSINFO: the arguments follow 44 bytes of ids and the name
+                    return notes[desc + 44:desc + desc_size].split(b"\0")[0].decode("latin-1").strip()
+                position = desc + (desc_size + 3) // 4 * 4
+    return None
 
 
 SCENARIO_PROGRAM = re.compile(r"(^|[\\/ ])(%s)( |$)" % "|".join(re.escape(name) for name in SCENARIO_PROGRAMS),
@@ -52,7 +94,7 @@ def classify(evidence):
     """(reason, evidence lines) when the session shows a failure of the test
     bed, else None."""
     crashed = CRASHED_PROCESS.findall(evidence.wine_errors)
-    ours_crashed = [program for program in crashed if is_scenario_program(program)]
+    ours_crashed = [program for program in crashed + evidence.qemu_crashes if is_scenario_program(program)]
     ours_died = [record for record in evidence.transcript.events("exited")
                  if record["code"] in EXCEPTION_CODES]
     if ours_crashed or ours_died:
@@ -62,8 +104,14 @@ def classify(evidence):
     if crashed:
         return ("a process of Wine crashed: " + ", ".join(crashed),
                 WINE_CRASH.findall(evidence.wine_errors) + ["crashed: " + name for name in crashed])
+    if evidence.qemu_crashes:
+        return ("a process of Wine crashed under qemu's emulation: " + ", ".join(evidence.qemu_crashes),
+                QEMU_CRASH.findall(evidence.wine_errors) + ["core of " + name for name in evidence.qemu_crashes])
+    # A crash without a core file: the process ran where no core could be
+    # written (a full drive); the scenario's programs run where one can.
     if QEMU_CRASH.search(evidence.wine_errors):
-        return "a process crashed under qemu's emulation", QEMU_CRASH.findall(evidence.wine_errors)
+        return "a process crashed under qemu's emulation, no core file named it", QEMU_CRASH.findall(
+            evidence.wine_errors)
     gone = ["%d %s %s" % line for line in evidence.sample_log.lines if SERVICE_MANAGER_GONE.search(line.event)]
     if gone:
         return "Wine's service manager stopped answering", gone
