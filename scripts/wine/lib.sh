@@ -118,6 +118,11 @@ quiet_prefix() {
     # longer than that to start, and the start of the server's service then
     # failed or hung its caller. Wine reads this value as a string.
     printf '\n[System\\\\CurrentControlSet\\\\Control] 1\n"ServicesPipeTimeout"="120000"\n' >> "$1/system.reg"
+    # A program that crashes ends at once with its exception code, which
+    # its parent (the driver, the installer) sees: Wine's debugger, which
+    # would print its report, cannot attach under qemu, and the crashed
+    # process then hung until the session's time limit.
+    printf '\n[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug] 1\n"Debugger"=""\n"Auto"="1"\n' >> "$1/system.reg"
     printf '\n[Software\\\\Wine\\\\WineDbg] 1\n"ShowCrashDialog"=dword:00000000\n' >> "$1/user.reg"
 }
 
@@ -168,8 +173,8 @@ run_session() {
 prefix_processes() {
     local process
     for process in /proc/[0-9]*; do
-        tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$1" || continue
-        tr '\0' ' ' <"$process/cmdline" 2>/dev/null | grep '/usr/lib/wine/\|\.exe' |
+        tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "WINEPREFIX=$1" || continue
+        tr '\0' ' ' 2>/dev/null <"$process/cmdline" | grep '/usr/lib/wine/\|\.exe' |
             sed "s|^|${process#/proc/} |"
     done
 }

@@ -7,7 +7,7 @@
 
 CONFIG is the JSON file the build writes: the driver, the installer builds,
 the sample programs, the folder for prefixes and the file that lists the
-retries. A failed scenario's prefix is kept for a look; --keep keeps it
+test bed's crashes and the retries. A failed scenario's prefix is kept for a look; --keep keeps it
 also when it passed. A failure that the test bed caused (a crash of Wine or
 of qemu, the service manager or the desktop gone, a hang with no program of
 the scenario running) is reported with its evidence and tried again in a
@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness.registry import SCENARIOS  # noqa: E402
 from harness.session import Session  # noqa: E402
-from harness import prefix  # noqa: E402
+from harness import prefix, testbed  # noqa: E402
 import scenarios  # noqa: E402
 
 # Under qemu every Wine process takes tens of seconds to start.
@@ -79,14 +79,9 @@ def main(arguments):
         if attempt == ATTEMPTS:
             print("The test bed failed on every one of %d attempts." % ATTEMPTS)
             return 1
-        note_retry(config, "e2e.%s.%s: attempt %d failed, the test bed's fault: %s" % (name, version, attempt, reason))
+        testbed.note(config, "retry", "e2e.%s.%s: attempt %d failed, the test bed's fault: %s" % (
+            name, version, attempt, reason))
         print("Trying again in a fresh prefix.\n")
-
-
-def note_retry(config, line):
-    """Adds the retry to the list scripts/test prints in its summary."""
-    with open(config["retries"], "a") as retries:
-        retries.write(line + "\n")
 
 
 if __name__ == "__main__":

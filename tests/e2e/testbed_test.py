@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,14 +17,12 @@ from harness.samplelog import LogLine, SampleLog  # noqa: E402
 from harness.testbed import Evidence, classify, take_qemu_cores  # noqa: E402
 from harness.transcript import Transcript  # noqa: E402
 
-WINE_CRASH = """wine: Unhandled page fault on read access to 00000000 at address 7BC4A5F0 (thread 0024), starting debugger...
-Threads:
-process  tid      prio (all id:s are in hex)
-00000008 services.exe
-00000020 (D) C:\\windows\\system32\\%s
-	00000024    0 <==
-"""
+UNHANDLED = "wine: Unhandled exception 0x80000003 in thread 70 at address 00000001 (thread 0070), starting debugger...\n"
 QEMU_CRASH = "qemu: uncaught target signal 11 (Segmentation fault) - core dumped\n"
+SERVICES = "C:\\windows\\system32\\services.exe"
+# The time of the driver's last record, and of a crash a second before it.
+END = 1765580000.0
+BEFORE_END = END - 1
 
 
 def transcript(*records):
@@ -42,6 +41,8 @@ COMPLETED = transcript({"event": "begin"}, {"event": "exited", "program": "Insta
                        {"event": "end"})
 INSTALLER_DIED = transcript({"event": "begin"}, {"event": "exited", "program": "Installer.exe", "code": 0xC0000005},
                             {"event": "end"})
+ADMIN_DIED = transcript({"event": "begin"}, {"event": "exited", "program": "MwAdmin.exe", "code": 0x80000003},
+                        {"event": "end"})
 NO_DESKTOP = transcript({"event": "begin"}, {"event": "error", "no-desktop": "no window can be created"})
 
 CASES = [
@@ -49,17 +50,23 @@ CASES = [
     # sample log, transcript, test bed?
     ("a failed check and nothing else", 0, "", None, [], sample_log(), COMPLETED, False),
     ("the desktop never came up", 3, "", None, [], sample_log(), NO_DESKTOP, True),
-    ("Wine's service manager crashed", 0, WINE_CRASH % "services.exe", None, [], sample_log(), COMPLETED, True),
-    ("the installer crashed under Wine", 0, WINE_CRASH % "Installer.exe", None, [], sample_log(), COMPLETED, False),
-    ("a sample program crashed under Wine", 0, WINE_CRASH % "MwAdmin.exe", None, [], sample_log(), COMPLETED,
-     False),
-    ("the service manager crashed under qemu", 0, QEMU_CRASH, None, ["C:\\windows\\system32\\services.exe"],
+    ("an unhandled exception in a process of Wine", 0, UNHANDLED, None, [], sample_log(), COMPLETED, True),
+    ("the installer died of an unhandled exception", 0, UNHANDLED, None, [], sample_log(), INSTALLER_DIED, False),
+    ("a sample program died of a breakpoint", 0, UNHANDLED, None, [], sample_log(), ADMIN_DIED, False),
+    ("an unhandled exception and a driver that never ended", None, UNHANDLED,
+     ["402 /usr/lib/wine/wine C:\\e2e\\installer\\Installer.exe"], [], sample_log(), transcript(), False),
+    ("the service manager crashed under qemu", 0, QEMU_CRASH, None, [(SERVICES, BEFORE_END)],
      sample_log(), COMPLETED, True),
-    ("the installer crashed under qemu", 0, QEMU_CRASH, None, ["installer\\Installer.exe /s /l C:\\x.log"],
+    ("the service manager crashed under qemu as the session ended", 0, QEMU_CRASH, None, [(SERVICES, END)],
      sample_log(), COMPLETED, False),
-    ("a crash under qemu that left no core", 0, QEMU_CRASH, None, [], sample_log(), COMPLETED, True),
+    ("the service manager crashed under qemu before a hang", None, QEMU_CRASH, None, [(SERVICES, END)],
+     sample_log(), transcript(), True),
+    ("the installer crashed under qemu", 0, QEMU_CRASH, None,
+     [("installer\\Installer.exe /s /l C:\\x.log", BEFORE_END)], sample_log(), COMPLETED, False),
+    ("a crash under qemu that left no core to name the process", 0, QEMU_CRASH, None, [], sample_log(), COMPLETED,
+     False),
     ("the installer died of an exception beside a qemu crash", 0, QEMU_CRASH, None,
-     ["C:\\windows\\system32\\services.exe"], sample_log(), INSTALLER_DIED, False),
+     [(SERVICES, BEFORE_END)], sample_log(), INSTALLER_DIED, False),
     ("the service manager stopped answering the sample setup", 0, "", None, [],
      sample_log(("setup", "autostart failed, error 1722")), COMPLETED, True),
     ("the sample setup failed for a reason of its own", 0, "", None, [],
@@ -76,7 +83,8 @@ class ClassificationTest(unittest.TestCase):
     def test_cases(self):
         for description, status, errors, hung, cores, log, records, test_bed in CASES:
             with self.subTest(description):
-                found = classify(Evidence(status, errors, hung, cores, log, records))
+                end = END if records.completed else None
+                found = classify(Evidence(status, errors, hung, cores, end, log, records))
                 self.assertEqual(test_bed, found is not None, "classified as %r" % (found,))
                 if found:
                     reason, evidence = found
@@ -96,9 +104,12 @@ class QemuCoreTest(unittest.TestCase):
             subprocess.run(["gcc", "-m32", "-o", os.path.join(folder, "crash.exe"), source], check=True)
             nested = os.path.join(folder, "drive_c", "windows")
             os.makedirs(nested)
+            started = time.time()
             subprocess.run("ulimit -c unlimited; exec qemu-i386-static ../../crash.exe /service 'C:\\x.log'",
                            shell=True, cwd=nested, stderr=subprocess.DEVNULL)
-            self.assertEqual(["../../crash.exe /service C:\\x.log"], take_qemu_cores(folder))
+            (command_line, when), = take_qemu_cores(folder)
+            self.assertEqual("../../crash.exe /service C:\\x.log", command_line)
+            self.assertLessEqual(abs(when - started), 2, "the crash's time is read from the core's name")
             self.assertEqual([], take_qemu_cores(folder), "the core files are removed once read")
 
 

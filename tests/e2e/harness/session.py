@@ -47,12 +47,19 @@ class Session:
         given, runs on the host once the fresh prefix is made, before Wine
         starts."""
         self.driver_status = self._session(script, planted or {}, prepare)
-        self.transcript = Transcript(os.path.join(self.work_folder, "transcript.jsonl"))
+        transcript_file = os.path.join(self.work_folder, "transcript.jsonl")
+        self.transcript = Transcript(transcript_file)
         self.log = SampleLog(self.host_path("C:\\mw_log.txt"))
-        self.evidence.append(testbed.Evidence(
+        evidence = testbed.Evidence(
             self.driver_status, read_text(os.path.join(self.prefix, "session-errors.txt")) or "",
             read_text(os.path.join(self.prefix, "session-hung.txt"), lines=True),
-            testbed.take_qemu_cores(self.prefix), self.log, self.transcript))
+            testbed.take_qemu_cores(self.prefix),
+            os.path.getmtime(transcript_file) if self.transcript.completed else None, self.log, self.transcript)
+        self.evidence.append(evidence)
+        during = evidence.crashed_processes()
+        for process, _ in evidence.qemu_crashes:
+            testbed.note(self.config, "crash", "e2e.%s.%s: %s, %s" % (
+                self.name, self.version, process, "while the scenario ran" if process in during else "as it ended"))
         self.check.that("the driver ran the whole scenario", self.transcript.completed,
                         "a transcript that ends with 'end'",
                         "driver status %r, last record %r" % (

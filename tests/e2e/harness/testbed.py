@@ -4,15 +4,19 @@ A scenario's checks are about the installer; but under emulation a Wine
 process of its own (the service manager, the desktop, a device service)
 now and then crashes or hangs, and the checks then fail for a reason that
 has nothing to do with the installer. Such a failure is recognised only by
-evidence the session left: Wine's or qemu's own crash report, the sample
+evidence the session left: Wine's report of an unhandled exception or
+qemu's core file in a process that is not one of the scenario's, the sample
 setup's report that the service manager stopped answering, a desktop that
 never came up, or a session that hung with no program of the scenario
-running. Anything else, a failed check above all, is the installer's.
+running. Anything else, a failed check above all, is the installer's; so
+is a crash of one of the scenario's programs, which its parent records as
+an exit with an exception code (the prefixes have no debugger to hold it).
 """
 
 import os
 import re
 import struct
+import time
 
 # The programs of a scenario: a crash or a hang in one of them is a fault
 # of the product or of the test, never of Wine.
@@ -23,35 +27,50 @@ DRIVER_NO_DESKTOP = 3
 # the server is unavailable (1722), the call failed or was cancelled (1726, 1727).
 SERVICE_MANAGER_GONE = re.compile(r"autostart failed, error (1722|1726|1727)\b")
 QEMU_CRASH = re.compile(r"qemu: uncaught target signal \d+.*")
-WINE_CRASH = re.compile(r"wine: Unhandled .* at address .*")
-# winedbg's list of processes marks the one it was started for with (D).
-CRASHED_PROCESS = re.compile(r"^[0-9a-f]{8} \(D\) (.*)$", re.MULTILINE)
-# An exit code of NTSTATUS's error range: the program died of an exception.
-EXCEPTION_CODES = range(0xC0000000, 0xD0000000)
+# qemu_<program>_<local time of the crash>_<pid>.core
+QEMU_CORE = re.compile(r"qemu_.*_(\d{8}-\d{6})_\d+\.core$")
+WINE_UNHANDLED = re.compile(r"wine: Unhandled .* at address .*")
+# An exit code of NTSTATUS's warning or error range: the program died of an
+# exception (a breakpoint, 0x80000003, as much as an access violation).
+EXCEPTION_CODES = range(0x80000000, 0xD0000000)
 
 
 class Evidence:
     """What one Wine session left for the classification."""
 
-    def __init__(self, driver_status, wine_errors, hung_processes, qemu_crashes, sample_log, transcript):
+    def __init__(self, driver_status, wine_errors, hung_processes, qemu_crashes, scenario_end, sample_log,
+                 transcript):
         self.driver_status = driver_status
         self.wine_errors = wine_errors
         self.hung_processes = hung_processes
+        # (command line, time) of each crash under qemu.
         self.qemu_crashes = qemu_crashes
+        # When the driver wrote its last record, or None when it did not end.
+        self.scenario_end = scenario_end
         self.sample_log = sample_log
         self.transcript = transcript
 
+    def crashed_processes(self):
+        """Every process that crashed under qemu while the scenario ran.
+        Wine's service manager often crashes as the session ends, after the
+        driver's last record (a thread of it faults as it exits, in Wine's
+        own fault handler): that decides nothing."""
+        return [process for process, when in self.qemu_crashes
+                if self.scenario_end is None or when < int(self.scenario_end)]
+
 
 def take_qemu_cores(folder):
-    """The command lines of the processes that crashed under qemu, from the
-    core files they left anywhere under folder; the core files, tens of
-    megabytes each, are removed."""
+    """(command line, time of the crash) of each process that crashed under
+    qemu, from the core files they left anywhere under folder; the core
+    files, tens of megabytes each, are removed."""
     crashed = []
     for parent, _, names in os.walk(folder):
         for name in names:
-            if name.startswith("qemu_") and name.endswith(".core"):
+            found = QEMU_CORE.match(name)
+            if found:
                 path = os.path.join(parent, name)
-                crashed.append(core_command_line(path) or name)
+                when = time.mktime(time.strptime(found.group(1), "%Y%m%d-%H%M%S"))
+                crashed.append((core_command_line(path) or name, when))
                 os.remove(path)
     return crashed
 
@@ -85,6 +104,13 @@ SCENARIO_PROGRAM = re.compile(r"(^|[\\/ ])(%s)( |$)" % "|".join(re.escape(name) 
                               re.IGNORECASE)
 
 
+def note(config, kind, text):
+    """Adds a line to the file of the test bed's crashes and retries, which
+    scripts/test sums up after the run."""
+    with open(config["testbed"], "a") as notes:
+        notes.write("%s: %s\n" % (kind, text))
+
+
 def is_scenario_program(command_line):
     """Whether the process runs one of the scenario's programs."""
     return bool(SCENARIO_PROGRAM.search(command_line))
@@ -93,25 +119,21 @@ def is_scenario_program(command_line):
 def classify(evidence):
     """(reason, evidence lines) when the session shows a failure of the test
     bed, else None."""
-    crashed = CRASHED_PROCESS.findall(evidence.wine_errors)
-    ours_crashed = [program for program in crashed + evidence.qemu_crashes if is_scenario_program(program)]
-    ours_died = [record for record in evidence.transcript.events("exited")
-                 if record["code"] in EXCEPTION_CODES]
+    crashed = evidence.crashed_processes()
+    ours_crashed = [program for program in crashed if is_scenario_program(program)]
+    ours_died = ["%s exited with code 0x%08X" % (record["program"], record["code"])
+                 for record in evidence.transcript.events("exited") if record["code"] in EXCEPTION_CODES]
     if ours_crashed or ours_died:
         return None
     if evidence.driver_status == DRIVER_NO_DESKTOP:
         return "Wine's desktop did not come up", [str(evidence.transcript.first("error"))]
     if crashed:
-        return ("a process of Wine crashed: " + ", ".join(crashed),
-                WINE_CRASH.findall(evidence.wine_errors) + ["crashed: " + name for name in crashed])
-    if evidence.qemu_crashes:
-        return ("a process of Wine crashed under qemu's emulation: " + ", ".join(evidence.qemu_crashes),
-                QEMU_CRASH.findall(evidence.wine_errors) + ["core of " + name for name in evidence.qemu_crashes])
-    # A crash without a core file: the process ran where no core could be
-    # written (a full drive); the scenario's programs run where one can.
-    if QEMU_CRASH.search(evidence.wine_errors):
-        return "a process crashed under qemu's emulation, no core file named it", QEMU_CRASH.findall(
-            evidence.wine_errors)
+        return ("a process of Wine crashed under qemu's emulation: " + ", ".join(crashed),
+                QEMU_CRASH.findall(evidence.wine_errors) + ["core of " + name for name in crashed])
+    # Neither a core of qemu nor an exit the driver saw names the process:
+    # it is one of Wine's, since the scenario's programs are all watched.
+    if evidence.transcript.completed and WINE_UNHANDLED.search(evidence.wine_errors):
+        return "an unhandled exception in a process of Wine", WINE_UNHANDLED.findall(evidence.wine_errors)
     gone = ["%d %s %s" % line for line in evidence.sample_log.lines if SERVICE_MANAGER_GONE.search(line.event)]
     if gone:
         return "Wine's service manager stopped answering", gone
