@@ -105,7 +105,7 @@ class QemuCoreTest(unittest.TestCase):
             nested = os.path.join(folder, "drive_c", "windows")
             os.makedirs(nested)
             started = time.time()
-            subprocess.run("ulimit -c unlimited; exec qemu-i386-static ../../crash.exe /service 'C:\\x.log'",
+            subprocess.run("ulimit -c 1024; exec qemu-i386-static ../../crash.exe /service 'C:\\x.log'",
                            shell=True, cwd=nested, stderr=subprocess.DEVNULL)
             (command_line, when), = take_qemu_cores(folder)
             self.assertEqual("../../crash.exe /service C:\\x.log", command_line)

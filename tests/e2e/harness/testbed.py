@@ -61,8 +61,8 @@ class Evidence:
 
 def take_qemu_cores(folder):
     """(command line, time of the crash) of each process that crashed under
-    qemu, from the core files they left anywhere under folder; the core
-    files, tens of megabytes each, are removed."""
+    qemu, from the core files they left anywhere under folder, which are
+    removed."""
     crashed = []
     for parent, _, names in os.walk(folder):
         for name in names:
