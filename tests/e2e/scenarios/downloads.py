@@ -30,15 +30,14 @@ def working_folders(s, program):
     return [line.event[len("working folder "):].lower() for line in s.log.find(program, "working folder")]
 
 
-@scenario("winxp", "win98")
-def planted_dll_beside_the_installer_is_never_loaded(s):
-    """uxtheme.dll beside Installer.exe in C:\\Downloads, the driver's
-    working folder, and Wine told to prefer such a DLL to its own: a fresh
-    setup, an unattended upgrade and an interactive one run to their end,
-    and neither the installer nor a program it starts loads the DLL. The
-    setup program works in C:\\mw_tmp, the administration program (and on
-    9x the server, which is not a service there) in the installation."""
-    with open(s.config["installers"]["installer"], "rb") as installer:
+def check_planted_dll_beside_the_installer(s, build):
+    """uxtheme.dll beside build's Installer.exe in C:\\Downloads, the
+    driver's working folder, and Wine told to prefer such a DLL to its own:
+    a fresh setup, an unattended upgrade and an interactive one run to their
+    end, and neither the installer nor a program it starts loads the DLL.
+    The setup program works in C:\\mw_tmp, the administration program (and
+    on 9x the server, which is not a service there) in the installation."""
+    with open(s.config["installers"][build], "rb") as installer:
         planted = {DOWNLOADS + r"\Installer.exe": installer.read(), DOWNLOADS + "\\%s.dll" % PLANTED: planted_dll(s)}
     s.run((FORGET_PRODUCT + r"""
         cd {downloads}
@@ -60,6 +59,20 @@ def planted_dll_beside_the_installer_is_never_loaded(s):
         s.check.that("the server's working folders (started as a program)",
                      server_folders and set(server_folders) == {INSTALL_FOLDER.lower()},
                      "each " + INSTALL_FOLDER, server_folders)
+
+
+@scenario("winxp", "win98")
+def planted_dll_beside_the_installer_is_never_loaded(s):
+    """The delivered installer: its DLL search is the system folder alone."""
+    check_planted_dll_beside_the_installer(s, "installer")
+
+
+@scenario("winxp", "win95")
+def planted_dll_beside_an_installer_without_default_dll_directories_is_never_loaded(s):
+    """The installer as it runs where Windows lacks SetDefaultDllDirectories:
+    it loads the libraries that system DLLs load on demand from the system
+    folder first."""
+    check_planted_dll_beside_the_installer(s, "e2e_without_default_dll_directories")
 
 
 @scenario("winxp", "nt40")
