@@ -11,9 +11,10 @@
 CString TempDirFor(const char* windowsDirectory);
 
 // Makes the temporary folder ready (Windows only). On the NT family it is
-// made with an access list that lets in only Administrators, SYSTEM and the
-// running user; one of that name that lets in anyone else is moved aside
-// to folder.1 (or the next free number) first, untouched. The 9x family
-// has no access lists: the folder is made, or reused when it exists. 0, or
-// the system's error code when there is no folder to use.
+// made anew, owned by Administrators, with an access list that lets in only
+// Administrators and SYSTEM; a file or folder of that name found there,
+// whatever its list, is moved aside to folder.1 (or the next free number)
+// first, untouched. The 9x family has no access lists: the folder is made,
+// or reused when it exists. 0, or the system's error code when there is no
+// folder to use.
 FileError PrepareTempDir(const char* folder);

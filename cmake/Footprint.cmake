@@ -30,13 +30,14 @@ endfunction()
 
 # The installer itself goes further: no C runtime at all. Its own entry point,
 # heap and C functions (framework/installer_runtime) stand in, it imports
-# from the four system libraries alone, and it has no relocations, so that
+# from kernel32, user32 and advapi32 alone (not the shell, whose DLLs would
+# load into the elevated process), and it has no relocations, so that
 # its resource section is its last section and instkit build can grow it
 # without moving anything else (Windows loads an executable at its base).
 # Its time stamp is zero, so that the same sources give the same stub.
 function(installer_stub_link_options target)
     installer_link_options(${target})
-    target_link_libraries(${target} PRIVATE installer_runtime kernel32 user32 advapi32 shell32 gcc)
+    target_link_libraries(${target} PRIVATE installer_runtime kernel32 user32 advapi32 gcc)
     target_link_options(${target} PRIVATE -nostdlib -Wl,--disable-reloc-section -Wl,--no-insert-timestamp)
     # Optimised as one unit at the link, the installer is about 4 KB smaller.
     # The objects also carry ordinary code, for the Windows tests, which are

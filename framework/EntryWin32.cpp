@@ -4,6 +4,7 @@
 // the exit functions of static objects, and ends the process with the
 // run's status.
 #include "App.h"
+#include "DllSearch.h"
 
 #include <windows.h>
 
@@ -44,6 +45,8 @@ extern "C" int atexit(Function function)
 // Windows enters with the stack aligned to 4 bytes only.
 extern "C" __attribute__((force_align_arg_pointer)) void WinMainCRTStartup()
 {
+    // Before any code that could load a DLL, static constructors included.
+    RestrictDllSearch();
     RunConstructors();
     int status = RunApplication();
     while (exitCount > 0)

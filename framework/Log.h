@@ -7,7 +7,8 @@
 
 #include <stdarg.h>
 
-// Opens path for appending, creating it when missing; false when it cannot.
+// Opens path for appending, creating it when missing; false when it cannot,
+// or when it is a link or a file with several names (Windows backend).
 bool OpenLog(const char* path);
 bool IsLogOpen();
 // Formats printf-style and appends one stamped line; false when no log is

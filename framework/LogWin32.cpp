@@ -6,6 +6,17 @@ namespace {
 
 HANDLE logFile = INVALID_HANDLE_VALUE;
 
+// A log that is a link, or a file with several names, is refused: an
+// elevated run would append to whatever file a user pointed it at (win.ini,
+// a program's settings). The link itself is opened, never followed, so the
+// test and the writes are on the same file.
+bool IsLinkOrHasSeveralNames(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return !GetFileInformationByHandle(file, &information) ||
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || information.nNumberOfLinks > 1;
+}
+
 }
 
 // Opened for writing rather than appending: Windows 95 has no append-only
@@ -13,8 +24,12 @@ HANDLE logFile = INVALID_HANDLE_VALUE;
 // while the run goes on.
 bool OpenLogFile(const char* path)
 {
+    // Windows 9x knows no links and no such flag.
+    bool ntFamily = !(GetVersion() & 0x80000000ul);
     logFile = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, NULL);
+                          FILE_ATTRIBUTE_NORMAL | (ntFamily ? FILE_FLAG_OPEN_REPARSE_POINT : 0), NULL);
+    if (logFile != INVALID_HANDLE_VALUE && IsLinkOrHasSeveralNames(logFile))
+        CloseLogFile();
     return logFile != INVALID_HANDLE_VALUE;
 }
 

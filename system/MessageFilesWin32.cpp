@@ -22,7 +22,10 @@ bool MigrateEntry(bool countOnly, const char* folder, const WIN32_FIND_DATAA& en
     if (!path.Format("%s\\%s", folder, name))
         return false;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        count += MigrateMessageFiles(countOnly, path);
+        // A link or junction may lead anywhere, the system folder included:
+        // only the cache folder's own tree is walked.
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            count += MigrateMessageFiles(countOnly, path);
         return true;
     }
     if (!path.EndsWithNoCase(oldExtension))

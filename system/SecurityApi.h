@@ -6,14 +6,10 @@
 #include <windows.h>
 
 struct SecurityApi {
-    BOOL(WINAPI* openProcessToken)(HANDLE process, DWORD access, PHANDLE token);
-    BOOL(WINAPI* getTokenInformation)(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer,
-                                      DWORD size, PDWORD needed);
     BOOL(WINAPI* initializeDescriptor)(PSECURITY_DESCRIPTOR descriptor, DWORD revision);
+    BOOL(WINAPI* setDescriptorOwner)(PSECURITY_DESCRIPTOR descriptor, PSID owner, BOOL defaulted);
     BOOL(WINAPI* setDescriptorDacl)(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL dacl,
                                     BOOL defaulted);
-    BOOL(WINAPI* getFileSecurity)(LPCSTR path, SECURITY_INFORMATION what,
-                                  PSECURITY_DESCRIPTOR descriptor, DWORD size, LPDWORD needed);
     // Windows 2000 on; null before. NT 4.0 merges no inherited entries
     // into an explicit list, so it needs no protection from them.
     BOOL(WINAPI* setDescriptorControl)(PSECURITY_DESCRIPTOR descriptor,

@@ -1,5 +1,6 @@
 #include "ServerService.h"
 
+#include "LibraryFunction.h"
 #include "ServiceApi.h"
 #include "ServiceHandle.h"
 #include "Trace.h"
@@ -41,7 +42,7 @@ bool WaitUntilStopped(SC_HANDLE service)
 
 bool IsRasInstalled()
 {
-    HMODULE ras = LoadLibraryA("RASAPI32.DLL");
+    HMODULE ras = LoadSystemLibrary("RASAPI32.DLL");
     if (!ras)
         return false;
     FreeLibrary(ras);

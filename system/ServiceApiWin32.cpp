@@ -8,7 +8,7 @@ bool Load(ServiceApi& api)
 {
     // Kept loaded for the rest of the process, like the registry functions
     // of the same library.
-    HMODULE advapi = LoadLibraryA("ADVAPI32.DLL");
+    HMODULE advapi = LoadSystemLibrary("ADVAPI32.DLL");
     return advapi && FindFunction(advapi, "OpenSCManagerA", api.openManager)
         && FindFunction(advapi, "OpenServiceA", api.openService)
         && FindFunction(advapi, "CreateServiceA", api.createService)

@@ -51,4 +51,7 @@ void LogStarted(const char* program, const char* words)
     char path[MAX_PATH];
     GetModuleFileNameA(NULL, path, sizeof path);
     LogEvent(program, *words ? "started %s %s" : "started %s%s", words, path);
+    char folder[MAX_PATH];
+    if (GetCurrentDirectoryA(sizeof folder, folder))
+        LogEvent(program, "working folder %s", folder);
 }

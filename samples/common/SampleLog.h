@@ -10,5 +10,6 @@ extern const char* const sampleLogPath;
 // characters in all). Waits while another program holds the file.
 void LogEvent(const char* program, const char* format, ...);
 
-// Logs "started [words ]<the program's own path>".
+// Logs "started [words ]<the program's own path>", then "working folder
+// <the current folder>".
 void LogStarted(const char* program, const char* words);

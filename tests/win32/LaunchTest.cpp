@@ -10,8 +10,8 @@
 
 namespace {
 
-// The message box of LaunchProgram among the boxes shown: the shell may
-// show its own before it.
+// The message box of LaunchProgram among the boxes shown, should anything
+// else show one.
 std::vector<ShownBox> OwnBoxes(MessageBoxWatcher& watcher)
 {
     std::vector<ShownBox> own;
@@ -44,21 +44,32 @@ TEST(LaunchProgram, AFileThatCannotBeStartedShowsOneMessageAndFails)
     }
 }
 
-TEST(LaunchProgram, EmptyFileStartsTheProgramNamedByTheParametersAndWaitsForIt)
+// Started in the installer's working folder (a Downloads folder), a
+// program would look there for its DLLs: it starts in its own folder.
+TEST(LaunchProgram, EmptyFileStartsTheProgramNamedByTheParametersInItsOwnFolderAndWaitsForIt)
 {
     const std::string helper = TestProgramFolder() + "\\exit3.exe";
     const std::string log = TestProgramFolder() + "\\exit3.args";
     DeleteFileA(log.c_str());
+    ScratchFolder elsewhere;
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.Path().c_str()));
     MessageBoxWatcher watcher;
 
     // The helper ends with exit code 3, which still counts as started.
-    EXPECT_NE(0, LaunchProgram("", helper.c_str(), true));
+    int started = LaunchProgram("", helper.c_str(), true);
+    SetCurrentDirectoryA(previous);
 
+    EXPECT_NE(0, started);
     EXPECT_TRUE(watcher.Boxes().empty()) << "a box appeared: " << watcher.Boxes()[0].text;
     std::ifstream arguments(log);
-    std::string count;
-    EXPECT_TRUE(std::getline(arguments, count)) << "the helper did not run to its end";
+    std::string count, folder;
+    EXPECT_TRUE(std::getline(arguments, count) && std::getline(arguments, folder))
+        << "the helper did not run to its end";
     EXPECT_EQ("0", count) << "arguments the helper was given";
+    EXPECT_EQ(0, lstrcmpiA(TestProgramFolder().c_str(), folder.c_str()))
+        << "working folder " << folder << ", expected " << TestProgramFolder();
     arguments.close();
     DeleteFileA(log.c_str());
 }

@@ -49,6 +49,7 @@ bool RunBackground(Driver&, const Words&);
 bool RunKill(Driver&, const Words&);
 bool RunKillWhen(Driver&, const Words&);
 bool SetEnv(Driver&, const Words&);
+bool ChangeFolder(Driver&, const Words&);
 bool WaitLog(Driver&, const Words&);
 bool OnWindow(Driver&, const Words&);
 bool ServiceInstall(Driver&, const Words&);

@@ -31,6 +31,7 @@ const Command commands[] = {
     {"run-kill", 2, RunKill},
     {"run-kill-when", 3, RunKillWhen},
     {"set-env", 1, SetEnv},
+    {"cd", 1, ChangeFolder},
     {"wait-log", 2, WaitLog},
     {"on-window", 2, OnWindow},
     {"service-install", 2, ServiceInstall},

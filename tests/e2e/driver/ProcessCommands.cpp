@@ -7,6 +7,9 @@
 //                                       path appears
 // set-env <name> [value]                sets the variable for the programs
 //                                       started after it; no value removes it
+// cd <folder>                           the working folder of the programs
+//                                       started after it (and of relative
+//                                       paths in later commands)
 #include "Driver.h"
 
 #include "Pump.h"
@@ -133,3 +136,5 @@ bool SetEnv(Driver&, const Words& line)
     const char* value = line.words.size() > 2 ? line.rest[1].c_str() : NULL;
     return SetEnvironmentVariableA(line.words[1].c_str(), value) || !value;
 }
+
+bool ChangeFolder(Driver&, const Words& line) { return SetCurrentDirectoryA(line.words[1].c_str()) != FALSE; }

@@ -33,3 +33,11 @@ def run_session(prefix, program_folder, arguments, timeout):
 
 def remove_prefix(path):
     shutil.rmtree(path, ignore_errors=True)
+
+
+def prefer_native(path, library):
+    """Tells Wine to load a native DLL of that name (such as "uxtheme") where
+    the search finds one, before its own, as Windows does for every DLL
+    that is not a KnownDLL."""
+    with open(os.path.join(path, "user.reg"), "a") as user_registry:
+        user_registry.write('\n[Software\\\\Wine\\\\DllOverrides] 1\n"%s"="native,builtin"\n' % library)

@@ -18,6 +18,8 @@ STAMP = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ")
 # The lines logged once per file of the product, and the one step that a
 # run of them stands for.
 PER_FILE_STEPS = {"replaced ": "replaced each file of the product", "put back ": "put back each file set aside"}
+# The folder an earlier run left goes aside under the first free number.
+ASIDE_STEP = r"temporary folder: C:\mw_tmp was there already, moved aside"
 
 
 def run_log(s, windows_path):
@@ -37,11 +39,14 @@ def run_log(s, windows_path):
 def steps_of_log(lines, family):
     """A run log's lines as steps: the Windows version as its family alone,
     and each run of per-file lines (the files a swap replaced, or those an
-    undo put back) as one step."""
+    undo put back) as one step; the temporary folder moved aside without
+    the name it went to."""
     steps = []
     for line in lines:
         if line.startswith("Windows ") and line.endswith(family + " family"):
             line = family
+        if line.startswith(ASIDE_STEP + " to "):
+            line = ASIDE_STEP
         for start, step in PER_FILE_STEPS.items():
             if line.startswith(start):
                 line = step
@@ -62,15 +67,17 @@ def upgrade_log_start(s, build, log_path, folder, recovered=(), temp_left=False,
     archive written out: the steps recovered of an earlier run's upgrade,
     the temporary folder made or (temp_left) the one a killed run left, the
     running server stopped, and the in-use check's last probe."""
-    if temp_left:
-        temp_folder = r"using C:\mw_tmp, " + ("protected by an earlier run" if s.is_nt else "left by an earlier run")
+    # On NT a folder found there is never used: it goes aside.
+    if s.is_nt:
+        temp_folder = ([ASIDE_STEP] if temp_left else []) + [
+            r"temporary folder: made C:\mw_tmp for Administrators and SYSTEM alone"]
     else:
-        temp_folder = r"made C:\mw_tmp" + (" for Administrators, SYSTEM and this user alone" if s.is_nt else "")
+        temp_folder = ["temporary folder: " + (r"using C:\mw_tmp, left by an earlier run" if temp_left else r"made C:\mw_tmp")]
     return ([r'start: "%s\Installer.exe" /s /l %s' % (build, log_path), family_of(s),
              "installation registered in '%s'" % folder] + list(recovered) + [
         "payload check: no damage found",
-        "temporary folder: " + temp_folder,
-    ] + (["a program of the product is running: stopping the server"] if running else []) + [
+    ] + temp_folder
+      + (["a program of the product is running: stopping the server"] if running else []) + [
         "route: upgrade",
         "data resource 129: not carried",
         "in-use check, probe " + probe,

@@ -1,7 +1,7 @@
-"""C:\\mw_tmp as someone else may have left it. On the NT family a folder
-of that name that lets in anyone but Administrators, SYSTEM and the user is
-moved aside untouched and a fresh one is made that lets in only them; the
-9x family, without access lists, uses the folder it finds. A folder that
+"""C:\\mw_tmp as someone else may have left it. On the NT family any
+folder of that name is moved aside untouched and a fresh one is made,
+owned by Administrators, that lets in only them and SYSTEM; the 9x
+family, without access lists, uses the folder it finds. A folder that
 cannot be made, and a payload file that cannot be written into it, end the
 run with a message that names them and the system's reason."""
 
@@ -28,12 +28,22 @@ def planted_temporary_folder_is_never_used(s):
     """Before the first run another user has made C:\\mw_tmp, holding a
     setup.exe of their own (the sample administration program, which logs
     its start). A fresh setup with -x and a log: on NT the folder goes to
-    C:\\mw_tmp.1 as it was and the access list of the new one is read back;
-    on 9x the folder is used. A second such run uses the folder the first
-    made. Last, data.Z held open by another program: the fresh setup and
-    the unattended upgrade both stop with the file and the reason."""
+    C:\\mw_tmp.1 as it was and the access list of the new one is read
+    back; on 9x the folder is used. A second such run: on NT the
+    folder the first one left goes aside too, as any folder found there
+    does; on 9x it is used. Last, on 9x, data.Z held open by another
+    program: the fresh setup and the unattended upgrade both stop with the
+    file and the reason (on NT the folder is the run's own, made anew)."""
     with open(s.config["samples"]["admin"], "rb") as admin:
         planted = {TEMP_FOLDER + r"\setup.exe": admin.read(), TEMP_FOLDER + r"\planted.txt": b"left by another user"}
+    held_file_runs = "" if s.is_nt else r"""
+        hold-file {temp}\data.z
+        {forget}
+        on-window "Couldn't write" press 1
+        run installer\Installer.exe
+        reg-set {key} Program sz {install}
+        run installer\Installer.exe /s /l C:\held.log
+    """
     s.run((FORGET_PRODUCT + r"""
         run installer\Installer.exe -x /l C:\temp.log
         security {temp}
@@ -42,17 +52,11 @@ def planted_temporary_folder_is_never_used(s):
         {forget}
         run installer\Installer.exe -x /l C:\temp.log
         dir C:\
-        hold-file {temp}\data.z
-        {forget}
-        on-window "Couldn't write" press 1
-        run installer\Installer.exe
-        reg-set {key} Program sz {install}
-        run installer\Installer.exe /s /l C:\held.log
-    """).format(temp=TEMP_FOLDER, forget=FORGET_PRODUCT, key=PRODUCT_KEY, install=INSTALL_FOLDER),
+    """ + held_file_runs).format(temp=TEMP_FOLDER, forget=FORGET_PRODUCT, key=PRODUCT_KEY, install=INSTALL_FOLDER),
           planted=planted)
     t, log = s.transcript, s.log
     first, second, held_setup, held_upgrade = (runs(t) + [[]] * 4)[:4]
-    s.check.equal("exit statuses", [0, 0, 2, 2], [exit_code(run) for run in runs(t)])
+    s.check.equal("exit statuses", [0, 0] if s.is_nt else [0, 0, 2, 2], [exit_code(run) for run in runs(t)])
     s.check.equal("programs that ran as setup.exe", [r"started c:\mw_tmp\setup.exe"] * 2,
                   [line.event.lower() for line in log.find("setup", "started")])
     s.check.equal("the planted setup.exe never ran", [], log.find("admin"))
@@ -67,33 +71,34 @@ def planted_temporary_folder_is_never_used(s):
         s.check.equal("its setup.exe, untouched", zlib.crc32(planted[TEMP_FOLDER + r"\setup.exe"]),
                       planted_program.get("crc32"))
         s.check.equal("what the log says of the folder", [
-            r"temporary folder: C:\mw_tmp was not protected, moved aside to C:\mw_tmp.1",
-            r"temporary folder: made C:\mw_tmp for Administrators, SYSTEM and this user alone",
-            r"temporary folder: using C:\mw_tmp, protected by an earlier run",
+            r"temporary folder: C:\mw_tmp was there already, moved aside to C:\mw_tmp.1",
+            r"temporary folder: made C:\mw_tmp for Administrators and SYSTEM alone",
+            r"temporary folder: C:\mw_tmp was there already, moved aside to C:\mw_tmp.2",
+            r"temporary folder: made C:\mw_tmp for Administrators and SYSTEM alone",
         ], folder_lines)
-        s.check.equal("folders of that name at the root", ["mw_tmp", "mw_tmp.1"],
+        s.check.equal("folders of that name at the root", ["mw_tmp", "mw_tmp.1", "mw_tmp.2"],
                       [name for name in root if name.startswith("mw_tmp")])
+        # Wine keeps neither the owner nor the access list as given: it
+        # derives the folder's Unix mode from the list, and when asked
+        # reports the Unix owner (the user) as owner and a list from the
+        # mode (rwx for the owner alone: the user and SYSTEM). The exact
+        # list the installer gives is checked on the host
+        # (TempDirAccessTest); here, that nobody else is let in.
         security = t.first("security") or {}
         user = security.get("user")
-        s.check.that("the new folder's owner", security.get("owner") in (user, ADMINISTRATORS),
-                     "the user %s or Administrators" % user, security.get("owner"))
-        # Wine keeps no access list as such: it derives the folder's Unix
-        # mode from the list given and a list from the mode when asked
-        # (here the user and SYSTEM, from rwx for the owner alone). The
-        # exact list the installer gives is checked on the host
-        # (TempDirAccessTest); here, that nobody else is let in.
+        s.check.that("the new folder's owner", security.get("owner") in (ADMINISTRATORS, user),
+                     "Administrators (under Wine the Unix owner, the user %s)" % user, security.get("owner"))
         aces = security.get("aces", [])
         s.check.equal("the new folder's access list: a list, granting full access inherited, to nobody else",
                       (True, {(0, OBJECT_AND_CONTAINER_INHERIT, FILE_ALL_ACCESS)}, set()),
                       (security.get("dacl"), {(ace["type"], ace["flags"], ace["mask"]) for ace in aces},
                        {ace["sid"] for ace in aces} - {ADMINISTRATORS, SYSTEM, user}))
-        s.check.that("the user among those let in", user in [ace["sid"] for ace in aces], user, aces)
-    else:
-        s.check.equal("what the log says of the folder",
-                      [r"temporary folder: using C:\mw_tmp, left by an earlier run"] * 2, folder_lines)
-        s.check.equal("folders of that name at the root", ["mw_tmp"],
-                      [name for name in root if name.startswith("mw_tmp")])
+        return
 
+    s.check.equal("what the log says of the folder",
+                  [r"temporary folder: using C:\mw_tmp, left by an earlier run"] * 2, folder_lines)
+    s.check.equal("folders of that name at the root", ["mw_tmp"],
+                  [name for name in root if name.startswith("mw_tmp")])
     data_file = TEMP_FOLDER + r"\data.Z"
     shown = installer_messages(held_setup)
     s.check.that("the fresh setup's message about the held file",

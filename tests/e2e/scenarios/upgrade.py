@@ -345,9 +345,9 @@ def files_in_use_under_the_branded_name(s):
     s.check.equal("message of the interactive run with both in use",
                   [("Installer", [FILES_IN_USE % (BRANDED_SERVER + " " + ADMIN + " ")])], messages(both))
     # The old server is started again after the undo: on 9x it is launched
-    # as a program, which the held file cannot be.
-    launch_failure = [] if s.is_nt else [("Error", ["Sharing violation.\r\n"]),
-                                         ("Installer", ["Error launching command: %s " % BRANDED_SERVER])]
+    # as a program, which the held file cannot be; the installer's own
+    # message says so, and no box of the shell's.
+    launch_failure = [] if s.is_nt else [("Installer", ["Error launching command: %s " % BRANDED_SERVER])]
     s.check.equal("messages of the unattended run",
                   [("Installer", [CANNOT_REPLACE % (BRANDED_SERVER, "Sharing violation.")])] + launch_failure
                   + [("Installer", [UNDONE % INSTALL_FOLDER])],

@@ -1,7 +1,13 @@
-// Functions looked up at run time, for those that some Windows versions lack.
+// Libraries and functions looked up at run time, for those that some
+// Windows versions lack.
 #pragma once
 
 #include <windows.h>
+
+// Loads the system folder's library name (such as "ADVAPI32.DLL") by its
+// full path, never one of that name from the installer's folder, which a
+// user may write; null when it cannot be loaded.
+HMODULE LoadSystemLibrary(const char* name);
 
 // Sets function to module's export name; false when it has none.
 template <class Function> bool FindFunction(HMODULE module, const char* name, Function& function)

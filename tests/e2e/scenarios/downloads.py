@@ -1,0 +1,119 @@
+"""The installer as it is run in real life: elevated, from a folder that
+users and web pages can write. A DLL left there under a system library's
+name, or in a C:\\mw_tmp made beforehand, is never loaded, by the installer
+or by a program it starts; every program starts in its own folder; a log
+named by /l that is another name of a system file is not written."""
+
+import os
+
+from harness import prefix
+from harness.registry import scenario
+from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, TEMP_FOLDER
+from scenarios.upgrade import PROMPT, exit_code, runs
+
+DOWNLOADS = r"C:\Downloads"
+# The planted DLL's name: Wine's user32 loads it on demand, after the
+# installer's entry point (version.dll it loads before, with user32 itself).
+PLANTED = "uxtheme"
+
+
+def planted_dll(s):
+    with open(s.config["planted_dll"], "rb") as dll:
+        return dll.read()
+
+
+def loads_of_planted_dll(s):
+    return [line.event for line in s.log.find("planted")]
+
+
+def working_folders(s, program):
+    return [line.event[len("working folder "):].lower() for line in s.log.find(program, "working folder")]
+
+
+def check_planted_dll_beside_the_installer(s, build):
+    """uxtheme.dll beside build's Installer.exe in C:\\Downloads, the
+    driver's working folder, and Wine told to prefer such a DLL to its own:
+    a fresh setup, an unattended upgrade and an interactive one run to their
+    end, and neither the installer nor a program it starts loads the DLL.
+    The setup program works in C:\\mw_tmp, the administration program (and
+    on 9x the server, which is not a service there) in the installation."""
+    with open(s.config["installers"][build], "rb") as installer:
+        planted = {DOWNLOADS + r"\Installer.exe": installer.read(), DOWNLOADS + "\\%s.dll" % PLANTED: planted_dll(s)}
+    s.run((FORGET_PRODUCT + r"""
+        cd {downloads}
+        run {downloads}\Installer.exe
+        run {downloads}\Installer.exe /s
+        on-window "{prompt}" press 1
+        run {downloads}\Installer.exe
+        wait-log admin started
+    """).format(downloads=DOWNLOADS, prompt=PROMPT), planted=planted, isolated=True,
+        prepare=lambda s: prefix.prefer_native(s.prefix, PLANTED))
+    s.check.equal("exit statuses of the setup and the two upgrades", [0, 0, 0],
+                  [exit_code(run) for run in runs(s.transcript)])
+    s.check.equal("loads of the planted DLL", [], loads_of_planted_dll(s))
+    s.check.equal("the setup program's working folder", [TEMP_FOLDER.lower()], working_folders(s, "setup"))
+    s.check.equal("the administration program's working folder", [INSTALL_FOLDER.lower()],
+                  working_folders(s, "admin"))
+    if not s.is_nt:
+        server_folders = working_folders(s, "server")
+        s.check.that("the server's working folders (started as a program)",
+                     server_folders and set(server_folders) == {INSTALL_FOLDER.lower()},
+                     "each " + INSTALL_FOLDER, server_folders)
+
+
+@scenario("winxp", "win98")
+def planted_dll_beside_the_installer_is_never_loaded(s):
+    """The delivered installer: its DLL search is the system folder alone."""
+    check_planted_dll_beside_the_installer(s, "installer")
+
+
+@scenario("winxp", "win95")
+def planted_dll_beside_an_installer_without_default_dll_directories_is_never_loaded(s):
+    """The installer as it runs where Windows lacks SetDefaultDllDirectories:
+    it loads the libraries that system DLLs load on demand from the system
+    folder first."""
+    check_planted_dll_beside_the_installer(s, "e2e_without_default_dll_directories")
+
+
+@scenario("winxp", "nt40")
+def planted_dll_in_a_temporary_folder_made_beforehand_is_never_loaded(s):
+    """Another user (or the user's own unelevated session) made C:\\mw_tmp
+    with only the user and SYSTEM let in, as an earlier installer made it,
+    and left uxtheme.dll in it: the fresh setup moves the folder aside and
+    the setup program, which starts in a new C:\\mw_tmp, never loads it."""
+    def prepare(s):
+        prefix.prefer_native(s.prefix, PLANTED)
+        # Wine gives a folder that only its owner may enter the list of the
+        # user and SYSTEM alone.
+        os.chmod(s.host_path(TEMP_FOLDER), 0o700)
+
+    s.run(FORGET_PRODUCT + r"""
+        run installer\Installer.exe /l C:\temp.log
+        dir C:\mw_tmp.1
+    """, planted={TEMP_FOLDER + "\\%s.dll" % PLANTED: planted_dll(s)}, isolated=True, prepare=prepare)
+    s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
+    s.check.equal("loads of the planted DLL", [], loads_of_planted_dll(s))
+    aside = (s.transcript.events("dir") + [{}])[0]
+    s.check.equal("the folder found, moved aside as it was", (True, [PLANTED + ".dll"]),
+                  (aside.get("exists"), [name.lower() for name in aside.get("names", [])]))
+
+
+@scenario("winxp")
+def log_that_is_another_name_of_a_system_file_is_not_written(s):
+    """C:\\run.log is a second name (a hard link) of C:\\windows\\win.ini: an
+    unattended fresh setup with /l C:\\run.log runs to its end and leaves
+    win.ini as it was."""
+    win_ini = r"C:\windows\win.ini"
+    before = []
+
+    def prepare(s):
+        os.link(s.host_path(win_ini), s.host_path(r"C:\run.log"))
+        with open(s.host_path(win_ini), "rb") as original:
+            before.append(original.read())
+
+    s.run(FORGET_PRODUCT + r"""
+        run installer\Installer.exe /s /l C:\run.log
+    """, isolated=True, prepare=prepare)
+    s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
+    with open(s.host_path(win_ini), "rb") as after:
+        s.check.equal("win.ini after the run", before, [after.read()])
