@@ -46,7 +46,7 @@ def check_planted_dll_beside_the_installer(s, build):
         on-window "{prompt}" press 1
         run {downloads}\Installer.exe
         wait-log admin started
-    """).format(downloads=DOWNLOADS, prompt=PROMPT), planted=planted, isolated=True,
+    """).format(downloads=DOWNLOADS, prompt=PROMPT), planted=planted,
         prepare=lambda s: prefix.prefer_native(s.prefix, PLANTED))
     s.check.equal("exit statuses of the setup and the two upgrades", [0, 0, 0],
                   [exit_code(run) for run in runs(s.transcript)])
@@ -90,7 +90,7 @@ def planted_dll_in_a_temporary_folder_made_beforehand_is_never_loaded(s):
     s.run(FORGET_PRODUCT + r"""
         run installer\Installer.exe /l C:\temp.log
         dir C:\mw_tmp.1
-    """, planted={TEMP_FOLDER + "\\%s.dll" % PLANTED: planted_dll(s)}, isolated=True, prepare=prepare)
+    """, planted={TEMP_FOLDER + "\\%s.dll" % PLANTED: planted_dll(s)}, prepare=prepare)
     s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
     s.check.equal("loads of the planted DLL", [], loads_of_planted_dll(s))
     aside = (s.transcript.events("dir") + [{}])[0]
@@ -113,7 +113,7 @@ def log_that_is_another_name_of_a_system_file_is_not_written(s):
 
     s.run(FORGET_PRODUCT + r"""
         run installer\Installer.exe /s /l C:\run.log
-    """, isolated=True, prepare=prepare)
+    """, prepare=prepare)
     s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
     with open(s.host_path(win_ini), "rb") as after:
         s.check.equal("win.ini after the run", before, [after.read()])
