@@ -101,6 +101,11 @@ def core_command_line(path):
         pass
     return None
 
+
+SCENARIO_PROGRAM = re.compile(r"(^|[\\/ ])(%s)( |$)" % "|".join(re.escape(name) for name in SCENARIO_PROGRAMS),
+                              re.IGNORECASE)
+
+
 def note(config, kind, text):
     """Adds a line to the file of the test bed's crashes and retries, which
     scripts/test sums up after the run."""
