@@ -112,6 +112,16 @@ class QemuCoreTest(unittest.TestCase):
             self.assertLessEqual(abs(when - started), 2, "the crash's time is read from the core's name")
             self.assertEqual([], take_qemu_cores(folder), "the core files are removed once read")
 
+    def test_core_cut_short_names_no_process(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name, data in (("qemu_wine_20261212-225657_1.core", b""),
+                               ("qemu_wine_20261212-225657_2.core", b"\x7fELF\x01\x01\x01" + bytes(40)),
+                               ("qemu_wine_20261212-225657_3.core", b"\x7fELF\x01" + bytes(23) + b"\xff" * 30)):
+                with open(os.path.join(folder, name), "wb") as core:
+                    core.write(data)
+            self.assertEqual(sorted(["qemu_wine_20261212-225657_%d.core" % n for n in (1, 2, 3)]),
+                             sorted(process for process, _ in take_qemu_cores(folder)))
+
 
 if __name__ == "__main__":
     unittest.main()

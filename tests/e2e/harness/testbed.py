@@ -77,26 +77,28 @@ def take_qemu_cores(folder):
 
 def core_command_line(path):
     """The command line an ELF32 core file's process information note
-    (NT_PRPSINFO) holds, or None when the file has none."""
+    (NT_PRPSINFO) holds, or None when the file has none, or is cut short."""
     with open(path, "rb") as core:
-        header = core.read(52)
-        if len(header) < 52 or header[:5] != b"\x7fELF\x01":
+        data = core.read(1 << 20)
+    try:
+        if data[:5] != b"\x7fELF\x01":
             return None
-        program_headers, entry_size, count = struct.unpack_from("<I", header, 28)[0], *struct.unpack_from("<HH", header, 42)
+        program_headers, = struct.unpack_from("<I", data, 28)
+        entry_size, count = struct.unpack_from("<HH", data, 42)
         for index in range(count):
-            core.seek(program_headers + index * entry_size)
-            kind, offset, _, _, size = struct.unpack("<IIIII", core.read(20))
+            kind, offset, _, _, size = struct.unpack_from("<IIIII", data, program_headers + index * entry_size)
             if kind != 4:  # PT_NOTE
                 continue
-            core.seek(offset)
-            notes = core.read(size)
+            notes = data[offset:offset + size]
             position = 0
             while position + 12 <= len(notes):
                 name_size, desc_size, note_type = struct.unpack_from("<III", notes, position)
                 desc = position + 12 + (name_size + 3) // 4 * 4
                 if note_type == 3:  # NT_PRPSINFO: the arguments follow 44 bytes of ids and the name
-                    return notes[desc + 44:desc + desc_size].split(b"\0")[0].decode("latin-1").strip()
+                    return notes[desc + 44:desc + desc_size].split(b"\0")[0].decode("latin-1").strip() or None
                 position = desc + (desc_size + 3) // 4 * 4
+    except struct.error:
+        pass
     return None
 
 
