@@ -17,7 +17,7 @@ int LaunchProgram(const char* file, const char* parameters, bool wait)
     SHELLEXECUTEINFOA info;
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = "open";
     info.lpFile = file;
     info.lpParameters = hasParameters ? parameters : NULL;

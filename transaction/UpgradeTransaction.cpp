@@ -10,22 +10,9 @@ namespace {
 
 // A journal lists at most a few thousand names of up to 255 bytes.
 const unsigned long journalMaxBytes = 1024 * 1024;
-// The numbers a stage that cannot be removed is moved aside under.
-const int maxStagesSetAside = 99;
-
-// The name is stageName followed by a number: a stage moved aside.
-bool IsStageSetAside(const CString& name)
-{
-    CString prefix(UpgradeTransaction::stageName);
-    int length = prefix.GetLength();
-    if (name.GetLength() <= length || name.Left(length) != prefix.GetString())
-        return false;
-    for (int i = length; i < name.GetLength(); ++i) {
-        if (name.GetAt(i) < '0' || name.GetAt(i) > '9')
-            return false;
-    }
-    return true;
-}
+// The numbers a stage that cannot be removed is moved aside under, the
+// stage's name and one digit.
+const int maxStagesSetAside = 9;
 
 }
 
@@ -59,7 +46,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::Recover()
             LogLine("the stage %s is held by another run: left alone", stageFolder.GetString());
             ShowMessage(IDS_ANOTHER_RUN, lockPath.GetString());
         } else {
-            Report(IDS_STAGE_NOT_HELD);
+            Report(IDS_STAGE_UNREADABLE);
         }
         return REFUSED;
     }
@@ -76,7 +63,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::RecoverHeldStage()
     FileError error = fs.Read(journalPath, journal, journalMaxBytes);
     if (error && !FileSystem::IsAbsentError(error)) {
         Fail(journalPath, error);
-        Report(IDS_JOURNAL_UNREADABLE);
+        Report(IDS_STAGE_UNREADABLE);
         return REFUSED;
     }
     JournalState state = error ? JOURNAL_TORN : CheckJournal(journal);
@@ -88,16 +75,6 @@ UpgradeTransaction::Outcome UpgradeTransaction::RecoverHeldStage()
         LogLine("failed: %s: not a journal of this version", journalPath.GetString());
         ShowMessage(IDS_JOURNAL_UNKNOWN, journalPath.GetString());
         return REFUSED;
-    }
-    // Its names are read back from the disk: each must be a plain file name,
-    // as an archive's entry must, so that no move leaves the folder.
-    JournalEntry entry;
-    for (int position = 0; NextJournalEntry(journal, &position, entry);) {
-        if (!IsPlainFileName(entry.name)) {
-            LogLine("failed: %s names '%s'", journalPath.GetString(), entry.name.GetString());
-            ShowMessage(IDS_JOURNAL_BAD_NAME, journalPath.GetString(), entry.name.GetString());
-            return REFUSED;
-        }
     }
     if (!JournalMatches(journal))
         return REFUSED;
@@ -200,18 +177,23 @@ bool UpgradeTransaction::SwapIn(const CString& name)
     return true;
 }
 
-// The whole journal is checked against the folder before anything moves:
+// The whole journal is checked before anything moves. Its names are read
+// back from the disk: each must be a plain file name, as an archive's entry
+// must, so that no move leaves the folder. And it must describe the folder:
 // one that another installation has outlived (a later setup in the same
 // folder) is refused, not undone over it.
 bool UpgradeTransaction::JournalMatches(const CString& journal)
 {
     JournalEntry entry;
     for (int position = 0; NextJournalEntry(journal, &position, entry);) {
-        if (!Matches(entry)) {
-            CString file = FileSystem::Child(installFolder, entry.name);
-            LogLine("failed: %s does not match %s", file.GetString(), journalPath.GetString());
-            ShowMessage(IDS_JOURNAL_MISMATCH, journalPath.GetString(), installFolder.GetString(), file.GetString(),
-                        stageFolder.GetString());
+        CString file = FileSystem::Child(installFolder, entry.name);
+        unsigned textId = !IsPlainFileName(entry.name) ? IDS_JOURNAL_BAD_NAME
+                          : !Matches(entry)             ? IDS_JOURNAL_MISMATCH
+                                                        : 0;
+        if (textId) {
+            LogLine("failed: %s: %s", journalPath.GetString(), entry.name.GetString());
+            ShowMessage(textId, journalPath.GetString(), textId == IDS_JOURNAL_BAD_NAME ? entry.name.GetString()
+                                                                                        : file.GetString());
             return false;
         }
     }
@@ -307,8 +289,8 @@ void UpgradeTransaction::Barrier()
         LogLine("couldn't flush the volume of %s: %s", installFolder.GetString(), SystemErrorText(error).GetString());
 }
 
-// Every log line tells what became of the stage: gone, moved aside, or
-// still there and why.
+// Every log line tells what became of the stage: gone, or moved aside
+// under the first free number, or still there.
 void UpgradeTransaction::RemoveStage(const char* done)
 {
     fs.ReleaseLock();
@@ -318,37 +300,27 @@ void UpgradeTransaction::RemoveStage(const char* done)
             LogLine(done, stageFolder.GetString());
         return;
     }
+    CString aside;
     for (int number = 1; number <= maxStagesSetAside; ++number) {
-        CString aside;
         aside.Format("%s%d", stageFolder.GetString(), number);
-        if (fs.Exists(aside))
-            continue;
-        FileError error = fs.Move(stageFolder, aside);
-        if (!error) {
-            LogLine("the stage %s could not be removed: moved aside to %s, which a later run removes",
-                    stageFolder.GetString(), aside.GetString());
+        if (!fs.Exists(aside) && !fs.Move(stageFolder, aside)) {
+            LogLine("the stage %s could not be removed: moved aside to %s", stageFolder.GetString(), aside.GetString());
             return;
         }
-        LogLine("the stage %s could not be removed, nor moved aside: %s", stageFolder.GetString(),
-                SystemErrorText(error).GetString());
-        return;
     }
-    LogLine("the stage %s could not be removed, and %d stages stand aside", stageFolder.GetString(),
-            maxStagesSetAside);
+    LogLine("the stage %s could not be removed", stageFolder.GetString());
 }
 
 void UpgradeTransaction::RemoveStagesSetAside()
 {
-    CString names, name;
-    if (fs.List(installFolder, names))
-        return;
-    for (int position = 0; NextName(names, &position, name);) {
-        if (!IsStageSetAside(name))
-            continue;
-        CString path = FileSystem::Child(installFolder, name);
-        RemoveTree(path);
-        if (!fs.Exists(path))
-            LogLine("removed %s, a stage that an earlier run moved aside", path.GetString());
+    CString aside;
+    for (int number = 1; number <= maxStagesSetAside; ++number) {
+        aside.Format("%s%d", stageFolder.GetString(), number);
+        if (fs.Exists(aside)) {
+            RemoveTree(aside);
+            LogLine(fs.Exists(aside) ? "%s, a stage set aside, could not be removed" : "removed %s, a stage set aside",
+                    aside.GetString());
+        }
     }
 }
 

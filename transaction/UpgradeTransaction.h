@@ -28,7 +28,7 @@
 // otherwise removes the stage: a stage without a journal (or with a torn
 // one) is a staging that never touched the installation, or a commit that
 // is complete. A stage that cannot be removed is moved aside under a
-// numbered name, which a later run removes.
+// numbered name (mw_stage.~1 to mw_stage.~9), which a later run removes.
 #pragma once
 
 #include "FileSystem.h"
@@ -80,7 +80,8 @@ private:
     // Recover's work once it holds the stage.
     Outcome RecoverHeldStage();
     // Recover's check before an undo: false, with its message shown, when
-    // one of the journal's names does not match the folder (Matches).
+    // one of the journal's names is not a plain file name or does not
+    // match the folder (Matches).
     bool JournalMatches(const CString& journal);
     Outcome Undo(const CString& journal);
     // Writes the journal of the staged files, flushed with them.

@@ -293,8 +293,8 @@ TEST_F(UpgradeTransactionTest, RecoveryLeavesAStageThatAnotherRunHoldsAlone)
     Tree staging = Snapshot(install);
     EXPECT_EQ(UpgradeTransaction::REFUSED, UpgradeTransaction(second, install.c_str()).Recover());
     EXPECT_EQ(staging, Snapshot(install));
-    EXPECT_EQ("Another installer is running: it holds '" + (install / UpgradeTransaction::stageName / "lock").string() +
-                  "'.\nThis one changed nothing. Please run it again once the other has finished.",
+    EXPECT_EQ("Another installer is running ('" + (install / UpgradeTransaction::stageName / "lock").string() +
+                  "'): this one changed nothing.",
               LastMessage());
     EXPECT_EQ(UpgradeTransaction::COMMITTED, running.Commit());
     EXPECT_EQ(Upgraded(), Snapshot(install));
@@ -333,7 +333,7 @@ TEST_F(UpgradeTransactionTest, AJournalItCannotReadOrTrustIsLeftAloneWithTheReas
     } const cases[] = {
         {"held by another program", whole, EBUSY, "Couldn't read the file '"},
         {"access denied", whole, EACCES, "Couldn't read the file '"},
-        {"another version's", "MWJ3" + whole.substr(4), 0, "The file '"},
+        {"another version's", "MWJ3" + whole.substr(4), 0, "The journal '"},
         {"a name that leaves the folder", std::string(escaping.GetString(), escaping.GetLength()), 0,
          "The journal '"},
     };
@@ -347,7 +347,7 @@ TEST_F(UpgradeTransactionTest, AJournalItCannotReadOrTrustIsLeftAloneWithTheReas
         EXPECT_EQ(UpgradeTransaction::REFUSED, UpgradeTransaction(files, install.c_str()).Recover()) << c.description;
         EXPECT_EQ(left, WithoutLock(Snapshot(install))) << c.description;
         EXPECT_EQ(0u, std::string(LastMessage()).find(c.message)) << c.description << ": " << LastMessage();
-        EXPECT_NE(std::string::npos, std::string(LastMessage()).find("Nothing")) << c.description;
+        EXPECT_NE(std::string::npos, std::string(LastMessage()).find("was changed")) << c.description;
         EXPECT_EQ(1, MessageCount()) << c.description;
     }
     std::ifstream kept(outside);
@@ -387,7 +387,7 @@ TEST_F(UpgradeTransactionTest, AJournalThatALaterInstallationOutlivedIsRefusedNo
         Tree left = Snapshot(install);
         EXPECT_EQ(UpgradeTransaction::REFUSED, Recover()) << c.description;
         EXPECT_EQ(left, WithoutLock(Snapshot(install))) << c.description;
-        EXPECT_NE(std::string::npos, std::string(LastMessage()).find("'" + PathOf(c.name) + "' is not as it left it"))
+        EXPECT_NE(std::string::npos, std::string(LastMessage()).find("does not match the file '" + PathOf(c.name) + "'"))
             << c.description << ": " << LastMessage();
     }
 }
