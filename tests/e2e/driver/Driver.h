@@ -64,6 +64,7 @@ bool WaitFile(Driver&, const Words&);
 // or the end of the scenario; false (recorded) when it cannot.
 bool HoldPath(const std::string& path, DWORD sharing);
 bool ReleaseFile(Driver&, const Words&);
+bool ReleaseAll(Driver&, const Words&);
 bool FileInfo(Driver&, const Words&);
 bool Tree(Driver&, const Words&);
 bool Processes(Driver&, const Words&);

@@ -43,6 +43,7 @@ const Command commands[] = {
     {"run-hold-when", 3, RunHoldWhen},
     {"wait-file", 1, WaitFile},
     {"release-file", 1, ReleaseFile},
+    {"release-all", 0, ReleaseAll},
     {"file-info", 1, FileInfo},
     {"tree", 1, Tree},
     {"processes", 0, Processes},

@@ -8,9 +8,10 @@
 // run-hold-when <signal> <path> <program> [arguments]
 //                                       starts it and waits for its end; when
 //                                       the file signal appears, holds path
-//                                       open without sharing, then deletes
-//                                       signal (the crash-points build waits
-//                                       for that at a chosen move)
+//                                       (or, for a folder, the first file in
+//                                       it) open without sharing, then
+//                                       deletes signal (the crash-points
+//                                       build waits for that at a chosen move)
 // wait-file <path>                      waits until the file or folder appears
 // set-env <name> [value]                sets the variable for the programs
 //                                       started after it; no value removes it
@@ -148,8 +149,19 @@ bool HasExitedHoldingOnSignal(Driver& driver, void* context)
     HoldOnSignal* hold = (HoldOnSignal*)context;
     if (!hold->held && GetFileAttributesA(hold->signal.c_str()) != INVALID_FILE_ATTRIBUTES) {
         hold->held = true;
-        if (HoldPath(hold->path, 0))
-            Write(Record("held").Text("path", hold->path));
+        std::string path = hold->path;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                path += "\\" + std::string(found.cFileName);
+                break;
+            }
+        }
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        if (HoldPath(path, 0))
+            Write(Record("held").Text("path", path));
         DeleteFileA(hold->signal.c_str());
     }
     return HasExited(driver, hold->process);

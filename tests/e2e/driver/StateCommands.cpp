@@ -6,6 +6,7 @@
 //                             backup program has it: sharing read, write
 //                             and delete with others
 // release-file <path>
+// release-all                 lets go of every file held
 // file-info <path>            records its presence, size and CRC-32
 // tree <folder>               records every file below the folder: its path
 //                             inside it, size and CRC-32
@@ -128,6 +129,14 @@ bool ReleaseFile(Driver&, const Words& line)
         return Fail("not-held", line.words[1]);
     CloseHandle(held->second);
     heldFiles.erase(held);
+    return true;
+}
+
+bool ReleaseAll(Driver&, const Words&)
+{
+    for (const auto& held : heldFiles)
+        CloseHandle(held.second);
+    heldFiles.clear();
     return true;
 }
 
