@@ -77,8 +77,10 @@ FileError DiskFileSystem::RemoveFolder(const char* path) { return Result(RemoveD
 
 // Flushing a volume's handle writes back every file and directory of it,
 // FAT's too. Only the NT family opens a volume, and only for an
-// administrator; Windows 9x has no such flush, and a network path's server
-// orders its own writes.
+// administrator; Windows 9x has no such flush, a network path's server
+// orders its own writes, and a drive that is no volume of its own (a
+// substituted drive; Wine's drives) cannot be opened: there is nothing to
+// flush with then. A volume that opens and does not flush is reported.
 FileError DiskFileSystem::Barrier(const char* path)
 {
     if ((GetVersion() & 0x80000000) || !path[0] || path[1] != ':')
@@ -87,9 +89,7 @@ FileError DiskFileSystem::Barrier(const char* path)
     volume[4] = path[0];
     HANDLE handle = CreateFileA(volume, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                                 OPEN_EXISTING, 0, NULL);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError();
-    return FlushHandle(handle);
+    return handle == INVALID_HANDLE_VALUE ? 0 : FlushHandle(handle);
 }
 
 // Readers may share the lock file; a writer or a deleter may not, and no

@@ -14,7 +14,7 @@ import zlib
 from harness.registry import scenario
 from scenarios.payload_check import run_log
 from scenarios.setup import PRODUCT_KEY
-from scenarios.upgrade import PROMPT, exit_code, runs, windows_of
+from scenarios.upgrade import PROMPT, exit_code, runs, steps, windows_of
 from scenarios.upgrade_faults import (KILL_VARIABLE, STAGE, logged_run, messages, migrated, old_installation,
                                       registration, server_started, trees, upgraded)
 
@@ -51,19 +51,26 @@ def without_stage(tree):
 
 
 @scenario("winxp", "win98")
-def second_installer_while_the_first_stages(s):
-    """A second unattended installer starts while the first unpacks a 64 MB
-    file into its stage: it waits briefly, changes nothing and ends with
-    status 2, saying why in its log; the first completes the upgrade."""
-    expected, prepare = lay_out(s, large=True)
-    large_file = FOLDER + "\\" + STAGE + "\\new\\" + os.path.basename(s.config["large_file"])
+def second_installer_while_the_first_upgrades(s):
+    """A second unattended installer starts while the first is in the
+    middle of its upgrade, its stage live (the test build waits after its
+    first move): the second waits briefly, changes nothing and ends with
+    status 2, saying why in its log; the first then completes the
+    upgrade."""
+    expected, prepare = lay_out(s)
     s.run(registration(FOLDER, True, s.is_nt) + r"""
-        run-background e2e_large_product\Installer.exe /s /l C:\first.log
-        wait-file {large}
+        set-env INSTALLER_TEST_PAUSE_AT_MOVE 1
+        set-env INSTALLER_TEST_PAUSE_SIGNAL {signal}
+        run-background e2e_crash_points\Installer.exe /s /l C:\first.log
+        set-env INSTALLER_TEST_PAUSE_AT_MOVE
+        wait-file {signal}
+        tree {folder}
         run installer\Installer.exe /s /l C:\second.log
+        tree {folder}
+        delete-file {signal}
         {started}
         tree {folder}
-    """.format(large=large_file, started=server_started(s.is_nt), folder=FOLDER), prepare=prepare)
+    """.format(signal=PAUSE_SIGNAL, started=server_started(s.is_nt), folder=FOLDER), prepare=prepare)
 
     second = (runs(s.transcript) + [[]])[0]
     lines, shown = logged_run(s, "second run", second, r"C:\second.log")
@@ -72,11 +79,14 @@ def second_installer_while_the_first_stages(s):
     s.check.equal("second run: nothing after the refusal but the exit status",
                   ["another installer holds " + mutex_name(s), "message: " + ANOTHER_RUN % mutex_name(s),
                    "exit status 2"], lines[-3:])
+    before, during, after = (trees(s.transcript) + [None] * 3)[:3]
+    s.check.that("the first run's stage was live", before and any(name.startswith(STAGE) for name in before),
+                 "a stage", before)
+    s.check.equal("the second run touched nothing", before, during)
     first = run_log(s, r"C:\first.log") or []
     s.check.equal("first run: exit status", "exit status 0", first[-1] if first else None)
     old = expected.get("old")
-    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old, large=True)) if old else None,
-                  (trees(s.transcript) + [None])[-1])
+    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old)) if old else None, after)
 
 
 def killed_in_the_swap():
@@ -124,7 +134,12 @@ def journal_held_by_another_program(s):
     s.check.equal("journal shared: the swap undone before the prompt, nothing lost", old, without_stage(after_shared))
     s.check.equal("journal shared: the prompt cancelled", 1, exit_code(shared))
     s.check.equal("journal held: exit status", 2, exit_code(held))
-    s.check.equal("journal held: nothing touched", second_kill, after_held)
+    # The driver cannot read the journal that it holds itself: its name only.
+    unread = {name: value for name, value in (second_kill or {}).items() if name != STAGE + "\\journal"}
+    s.check.equal("journal held: nothing touched", unread, {name: value for name, value in (after_held or {}).items()
+                                                           if name != STAGE + "\\journal"})
+    s.check.that("journal held: the journal stays", after_held and STAGE + "\\journal" in after_held,
+                 "the journal", after_held)
     lines, shown = logged_run(s, "journal held", held, r"C:\held.log")
     s.check.that("journal held: the message names the journal and the reason",
                  len(shown) == 1 and shown[0].startswith(UNREADABLE % journal) and len(shown[0]) > len(
@@ -168,7 +183,7 @@ def server_started_again_after_cancel_or_files_in_use(s):
         lines = run_log(s, path) or []
         s.check.equal("%s: the log" % what, [again, "exit status %d" % (1 if what == "cancelled" else 2)],
                       lines[-2:])
-    s.check.equal("the installation as it was", expected.get("old"), (trees(s.transcript) + [None])[-1])
+    s.check.equal("the installation as it was", expected.get("old"), (trees(s.transcript) or [None])[-1])
 
 
 @scenario("winxp", "win98")
@@ -191,7 +206,7 @@ def held_server_file_in_an_unattended_run(s):
     lines, shown = logged_run(s, "held server", run, r"C:\held_server.log")
     s.check.equal("exit status", 2, exit_code(run))
     s.check.equal("the installation as it was, its branding file included", expected.get("old"),
-                  (trees(s.transcript) + [None])[-1])
+                  (trees(s.transcript) or [None])[-1])
     s.check.equal("the log's last steps", [
         "message: Error launching command: %s " % server,
         "the server of %s could not be started again" % FOLDER,
@@ -226,7 +241,7 @@ def undo_that_cannot_finish(s):
                folder=FOLDER, prompt=PROMPT), prepare=prepare)
 
     t, old = s.transcript, expected.get("old")
-    failed, finished = (runs(t) + [[]] * 2)[:2]
+    failed, finished = (steps(t, "run-hold-when") + [[]])[0], (runs(t) + [[]])[0]
     held = [record["path"] for record in t.events("held")]
     s.check.equal("the driver took one set-aside file at the pause", 1, len(held))
     lines, shown = logged_run(s, "undo", failed, r"C:\undo.log")
@@ -237,8 +252,8 @@ def undo_that_cannot_finish(s):
     s.check.equal("the server started again, its own file being back",
                   "the server of %s was started again" % FOLDER, lines[-2] if len(lines) > 1 else None)
     starts, stops = s.log.find("server", "started"), s.log.find("server", "stopped")
-    s.check.that("the server started after its stop", stops and starts and starts[-1].tick > stops[-1].tick,
-                 "a start after the stop", (starts, stops))
+    s.check.that("the server started after its stop", len(stops) > 0 and len(starts) > 1
+                 and starts[1].tick > stops[0].tick, "a start after the stop", (starts, stops))
     after_undo, last = (trees(t) + [None] * 2)[:2]
     s.check.equal("no name without a file", sorted(old or {}), sorted(without_stage(after_undo)))
     s.check.equal("the next run finishes the undo", (1, old), (exit_code(finished), last))
