@@ -257,3 +257,57 @@ def undo_that_cannot_finish(s):
     after_undo, last = (trees(t) + [None] * 2)[:2]
     s.check.equal("no name without a file", sorted(old or {}), sorted(without_stage(after_undo)))
     s.check.equal("the next run finishes the undo", (1, old), (exit_code(finished), last))
+
+
+def crafted_journal(names):
+    """A whole journal (its CRC-32 right) that names each of names, as if an
+    old file was there and the new one were 6 bytes."""
+    body = b"MWJ2"
+    for name in names:
+        encoded = name.encode("latin-1")
+        body += bytes([len(encoded)]) + encoded + (6).to_bytes(4, "little") + (0).to_bytes(4, "little") + b"\1"
+    body += b"\0"
+    return body + zlib.crc32(body).to_bytes(4, "little")
+
+
+@scenario("winxp", "win98")
+def journal_naming_a_file_outside_the_folder(s):
+    """A stage whose whole journal names ..\\..\\windows\\system32\\evil.dll,
+    with a file of the system there and a folder in the installation that
+    an undo would move it into: the run refuses the journal with its
+    message and ends with 2; the system's file, the installation and the
+    stage stay as they were."""
+    expected, prepare_installation = lay_out(s)
+    evil = r"..\..\windows\system32\evil.dll"
+    system_file = r"C:\windows\system32\evil.dll"
+
+    def prepare(session):
+        prepare_installation(session)
+        stage = session.host_path(FOLDER + "\\" + STAGE)
+        for folder in ("new", "old", os.path.join("..", "windows", "system32")):
+            os.makedirs(os.path.join(stage, folder), exist_ok=True)
+        with open(os.path.join(stage, "journal"), "wb") as journal:
+            journal.write(crafted_journal([evil]))
+        with open(session.host_path(system_file), "wb") as planted:
+            planted.write(b"the system's own")
+
+    s.run(registration(FOLDER, False, s.is_nt) + r"""
+        tree {folder}
+        file-info {system}
+        run installer\Installer.exe /s /l C:\crafted.log
+        tree {folder}
+        file-info {system}
+    """.format(folder=FOLDER, system=system_file), prepare=prepare)
+
+    run = (runs(s.transcript) + [[]])[0]
+    lines, shown = logged_run(s, "crafted journal", run, r"C:\crafted.log")
+    s.check.equal("exit status", 2, exit_code(run))
+    journal = FOLDER + "\\" + STAGE + "\\journal"
+    s.check.equal("the message", ["The journal '%s' names '%s', which is not a plain file name: nothing was changed."
+                                  % (journal, evil)], shown)
+    before, after = (trees(s.transcript) + [None] * 2)[:2]
+    lock = STAGE + "\\lock"
+    s.check.equal("the installation and the stage as they were", before,
+                  {name: value for name, value in (after or {}).items() if name != lock})
+    system = [(record["exists"], record.get("crc32")) for record in s.transcript.events("file")]
+    s.check.equal("the system's file untouched", [(True, zlib.crc32(b"the system's own"))] * 2, system)
