@@ -6,6 +6,7 @@
 #include "Registry.h"
 #include "Resource.h"
 #include "RunLog.h"
+#include "RunMutex.h"
 #include "ServerService.h"
 #include "TempDir.h"
 #include "Texts.h"
@@ -16,6 +17,8 @@ namespace {
 
 const char* const suiteMessageName = "MailWardenSuiteMsg";
 const char* const runningMutexName = "MailWardenIsRunning";
+// How long a second run waits for the first to end before it gives up.
+const DWORD otherRunWaitMs = 3000;
 
 void BroadcastSuiteMessage(WPARAM wParam)
 {
@@ -48,7 +51,7 @@ CString ReadModulePath()
 
 InstallerApp::InstallerApp()
     : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), setupCompleted(false),
-      promptCancelled(false)
+      promptCancelled(false), serverStopped(false)
 {
 }
 
@@ -62,6 +65,15 @@ bool InstallerApp::InitInstance()
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
     StartRunLog(commandLine.logPath, silent);
+
+    // One run at a time: a second one changes nothing, not even a stage
+    // that the first one is filling.
+    RunMutex oneRun;
+    if (!oneRun.Acquire(otherRunWaitMs)) {
+        LogLine("another installer holds %s", oneRun.Name());
+        ShowMessage(IDS_ANOTHER_RUN, oneRun.Name());
+        return Finish(ROUTE_STOP);
+    }
 
     // 2. Detection: a readable "Program" value, whatever its text. An
     // upgrade that an earlier run left half done is undone before anything
@@ -98,6 +110,7 @@ bool InstallerApp::InitInstance()
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         LogLine("a program of the product is running: stopping the server");
         StopServerService();
+        serverStopped = true;
         BroadcastSuiteMessage(2);
         Sleep(5000);
     }

@@ -19,9 +19,16 @@ public:
 
     int RunUpgrade(const CString& installFolder);
     // Finishes what an upgrade that an earlier run left half done began:
-    // false when its old files cannot all be put back.
+    // false when its old files cannot all be put back, or it must be left
+    // alone (another run's, or a journal that cannot be read or trusted).
     bool RecoverUpgrade(const CString& installFolder);
     int RunSetup();
+    // Ends a route that left the installation as it was: what start-up
+    // stopped is started again. ROUTE_STOP.
+    int EndUnchanged(const CString& installFolder, const CString& serverProgram, const CString& adminProgram);
+    // Starts the server (and the administration program) as the restart
+    // table says; true when the server's start succeeded.
+    bool RestartServer(const CString& serverProgram, const CString& adminProgram);
     void DetectServerAutostart();
     bool IsFileLocked(const char* path);
 
@@ -46,4 +53,5 @@ private:
 
     bool setupCompleted;   // the setup program was started and ran to its end
     bool promptCancelled;  // the user cancelled the upgrade prompt
+    bool serverStopped;    // start-up stopped a running server
 };

@@ -22,49 +22,86 @@
 namespace {
 
 const char* const adminProgramName = "MwAdmin.exe";
+const char* const brandingFileName = "mw3ras.lib";
 const int unattendedProbeTries = 20;
 
-// The server is started as the autostart registration says: as the NT
-// service where one is registered, else by launching its executable; the
-// administration program only in an interactive run with a registration.
-void RestartServer(bool autostartRegistered, bool isNT, bool silent, const CString& serverProgram,
-                   const CString& adminProgram)
-{
-    if (autostartRegistered && isNT)
-        StartServerService();
-    else
-        LaunchProgram(serverProgram, NULL, false);
-    if (autostartRegistered && !silent)
-        LaunchProgram(adminProgram, NULL, false);
-}
+// The carried branding file, which the run removes on every way out.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const char* path) : path(path) {}
+    ~TemporaryFile() { CFile::Remove(path); }
 
-// Unpacks the product archive into the transaction's stage and swaps it in:
-// COMMITTED, UNDONE (the installation as it was) or UNDO_INCOMPLETE. Each
-// failure shows its own message.
-UpgradeTransaction::Outcome InstallProductArchive(const char* archive, const char* installFolder,
-                                                  const char* serverName)
+private:
+    TemporaryFile(const TemporaryFile&);
+    TemporaryFile& operator=(const TemporaryFile&);
+    const char* path;
+};
+
+// Unpacks the product archive, and the carried branding file when there is
+// one (brandingFile not null), into the transaction's stage and swaps them
+// in: COMMITTED, UNDONE (the installation as it was) or UNDO_INCOMPLETE,
+// then with *serverBack false when the server's own file could not be put
+// back. Each failure shows its own message.
+UpgradeTransaction::Outcome InstallProductArchive(const char* archive, const char* brandingFile,
+                                                  const char* installFolder, const char* serverName,
+                                                  bool* serverBack)
 {
+    *serverBack = true;
     UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
     if (!transaction.Begin())
         return UpgradeTransaction::UNDONE;
-    bool extracted;
+    bool staged;
     {
         PayloadArchiveReader reader;
-        extracted = reader.ExtractArchive(archive, transaction.NewFilesFolder(), serverName) != 0;
+        staged = reader.ExtractArchive(archive, transaction.NewFilesFolder(), serverName) != 0;
     }
-    if (!extracted) {
+    if (staged && brandingFile) {
+        CString target = JoinPath(transaction.NewFilesFolder(), brandingFileName);
+        staged = CopyFileA(brandingFile, target, FALSE) != 0;
+        if (!staged)
+            ShowMessage(IDS_WRITE_FAILED, target.GetString(), SystemErrorText(GetLastError()).GetString());
+    }
+    if (!staged) {
         transaction.Discard();
         return UpgradeTransaction::UNDONE;
     }
-    return transaction.Commit();
+    UpgradeTransaction::Outcome outcome = transaction.Commit();
+    *serverBack = transaction.WasPutBack(serverName);
+    return outcome;
 }
 
+}
+
+// The restart table: as the NT service where one is registered, else by
+// launching the server's executable; the administration program only in
+// an interactive run with a registration. Each start's outcome is checked.
+bool InstallerApp::RestartServer(const CString& serverProgram, const CString& adminProgram)
+{
+    bool started = autostartRegistered && isNT ? StartServerService()
+                                               : LaunchProgram(serverProgram, NULL, false) != 0;
+    if (autostartRegistered && !silent && !LaunchProgram(adminProgram, NULL, false))
+        LogLine("the administration program %s could not be started", adminProgram.GetString());
+    return started;
+}
+
+int InstallerApp::EndUnchanged(const CString& installFolder, const CString& serverProgram,
+                               const CString& adminProgram)
+{
+    if (!serverStopped)
+        return ROUTE_STOP;
+    DetectServerAutostart();
+    bool started = RestartServer(serverProgram, adminProgram);
+    LogLine(started ? "nothing changed: the server of %s was started again"
+                    : "nothing changed: the server of %s could not be started again",
+            installFolder.GetString());
+    return ROUTE_STOP;
 }
 
 bool InstallerApp::RecoverUpgrade(const CString& installFolder)
 {
     UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
-    return transaction.Recover() != UpgradeTransaction::UNDO_INCOMPLETE;
+    UpgradeTransaction::Outcome outcome = transaction.Recover();
+    return outcome != UpgradeTransaction::UNDO_INCOMPLETE && outcome != UpgradeTransaction::REFUSED;
 }
 
 // The in-place upgrade of the installation in installFolder. Returns
@@ -72,14 +109,15 @@ bool InstallerApp::RecoverUpgrade(const CString& installFolder)
 // to the fresh setup, ROUTE_STOP when the run is to end.
 int InstallerApp::RunUpgrade(const CString& installFolder)
 {
-    CString tempBrandingFile = JoinPath(tempDir, "mw3ras.lib");
-    CString installedBrandingFile = JoinPath(installFolder, "mw3ras.lib");
+    CString tempBrandingFile = JoinPath(tempDir, brandingFileName);
+    CString installedBrandingFile = JoinPath(installFolder, brandingFileName);
+    CString adminProgram = JoinPath(installFolder, adminProgramName);
 
     // 1. The block yields a file only when it carries one; a branding file
     // an earlier run left (with -x) is not this installer's.
     CFile::Remove(tempBrandingFile);
-    if (WritePayloadFile(BRANDING_RESOURCE, tempBrandingFile) == PAYLOAD_FILE_FAILED)
-        return ROUTE_STOP;
+    PayloadFileResult branding = WritePayloadFile(BRANDING_RESOURCE, tempBrandingFile);
+    TemporaryFile carriedBranding(tempBrandingFile);
 
     // 2. Profile: the carried branding file, else the installed one, else
     // the defaults.
@@ -87,14 +125,13 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     if (!profile.LoadBrandingFile(tempBrandingFile) && !profile.LoadBrandingFile(installedBrandingFile))
         profile.SetDefaults();
 
-    // 3. The carried branding file replaces the installed one; without one
-    // the copy fails and the installed file stays.
-    CopyFileA(tempBrandingFile, installedBrandingFile, FALSE);
-    CFile::Remove(tempBrandingFile);
+    // 3. The carried branding file replaces the installed one through the
+    // stage and the swap (step 9), so that an undone upgrade keeps the old.
 
     // 4.
     CString serverProgram = JoinPath(installFolder, profile.GetEX());
-    CString adminProgram = JoinPath(installFolder, adminProgramName);
+    if (branding == PAYLOAD_FILE_FAILED)
+        return EndUnchanged(installFolder, serverProgram, adminProgram);
 
     // 5. Product check and prompt; an unattended run always upgrades.
     if (!silent) {
@@ -110,7 +147,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         if (choice != ROUTE_DONE) {
             promptCancelled = prompt.WasCancelled();
             LogLine(promptCancelled ? "prompt: cancelled" : "prompt: Setup chosen");
-            return choice == ROUTE_SETUP ? ROUTE_SETUP : ROUTE_STOP;
+            return choice == ROUTE_SETUP ? ROUTE_SETUP : EndUnchanged(installFolder, serverProgram, adminProgram);
         }
         LogLine("prompt: Upgrade chosen");
     }
@@ -133,8 +170,9 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // lets the extraction report the first file it cannot create.
     if (!silent && !busyList.IsEmpty()) {
         ShowMessage(IDS_FILES_IN_USE, busyList.GetString());
+        CFile::Remove(tempBrandingFile);
         RemoveDirectoryA(tempDir);
-        return ROUTE_STOP;
+        return EndUnchanged(installFolder, serverProgram, adminProgram);
     }
 
     // 8.
@@ -143,17 +181,25 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // 9. Unpack into a stage and swap it in, all or nothing. After a
     // failure the old installation stands, also when the archive could not
     // even be written out, and its server comes back as the restart would
-    // have started the new one.
+    // have started the new one; after an undo that could not finish, so
+    // does the server whose own file is back.
     CString archive = JoinPath(tempDir, "data.z");
     UpgradeTransaction::Outcome outcome = UpgradeTransaction::UNDONE;
+    bool serverBack = true;
     if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN)
-        outcome = InstallProductArchive(archive, installFolder, profile.GetEX());
+        outcome = InstallProductArchive(archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
+                                        installFolder, profile.GetEX(), &serverBack);
     CFile::Remove(archive);
+    CFile::Remove(tempBrandingFile);
     RemoveDirectoryA(tempDir);
-    if (outcome == UpgradeTransaction::UNDONE) {
-        RestartServer(autostartRegistered != 0, isNT != 0, silent, serverProgram, adminProgram);
-        LogLine("the server of %s was started again", installFolder.GetString());
-        ShowMessage(IDS_UPGRADE_UNDONE, installFolder.GetString());
+    if (outcome != UpgradeTransaction::COMMITTED && !serverBack) {
+        LogLine("the server of %s was not started again: its program is not the old one", installFolder.GetString());
+    } else if (outcome != UpgradeTransaction::COMMITTED) {
+        bool started = RestartServer(serverProgram, adminProgram);
+        LogLine(started ? "the server of %s was started again" : "the server of %s could not be started again",
+                installFolder.GetString());
+        if (outcome == UpgradeTransaction::UNDONE)
+            ShowMessage(started ? IDS_UPGRADE_UNDONE : IDS_UPGRADE_UNDONE_NOT_STARTED, installFolder.GetString());
     }
     if (outcome != UpgradeTransaction::COMMITTED)
         return ROUTE_STOP;
@@ -167,7 +213,8 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         MigrateMessageFiles(false, cacheFolder);
 
     // 12. Restart.
-    RestartServer(autostartRegistered != 0, isNT != 0, silent, serverProgram, adminProgram);
+    if (!RestartServer(serverProgram, adminProgram))
+        LogLine("the server of %s could not be started", installFolder.GetString());
 
     // 13.
     return ROUTE_DONE;

@@ -15,6 +15,10 @@ public:
 
     // Opens an existing file for reading.
     FileError OpenExisting(const char* path);
+    // Opens an existing file for reading while others may read, write,
+    // rename or delete it: a file that a scanner or a backup program has
+    // open is still read, never taken for absent.
+    FileError OpenExistingShared(const char* path);
     // Opens an existing file for writing without creating it.
     FileError OpenExistingForWrite(const char* path);
     // Creates the file for writing, replacing any file of that name.

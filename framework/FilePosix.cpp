@@ -25,6 +25,9 @@ FileError CFile::OpenExisting(const char* path)
     return Open(&fd, path, O_RDONLY);
 }
 
+// POSIX files have no sharing modes: every open shares.
+FileError CFile::OpenExistingShared(const char* path) { return OpenExisting(path); }
+
 FileError CFile::OpenExistingForWrite(const char* path)
 {
     Close();

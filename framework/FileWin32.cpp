@@ -4,9 +4,9 @@
 
 namespace {
 
-FileError Open(void** handle, const char* path, DWORD access, DWORD disposition)
+FileError Open(void** handle, const char* path, DWORD access, DWORD disposition, DWORD sharing = 0)
 {
-    *handle = CreateFileA(path, access, 0, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
+    *handle = CreateFileA(path, access, sharing, NULL, disposition, FILE_ATTRIBUTE_NORMAL, NULL);
     return *handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
@@ -20,6 +20,18 @@ FileError CFile::OpenExisting(const char* path)
 {
     Close();
     return Open(&handle, path, GENERIC_READ, OPEN_EXISTING);
+}
+
+// Windows 9x knows no delete sharing and refuses the flag as an invalid
+// parameter: it is asked again without it.
+FileError CFile::OpenExistingShared(const char* path)
+{
+    Close();
+    const DWORD readWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    FileError error = Open(&handle, path, GENERIC_READ, OPEN_EXISTING, readWrite | FILE_SHARE_DELETE);
+    if (error == ERROR_INVALID_PARAMETER)
+        error = Open(&handle, path, GENERIC_READ, OPEN_EXISTING, readWrite);
+    return error;
 }
 
 FileError CFile::OpenExistingForWrite(const char* path)

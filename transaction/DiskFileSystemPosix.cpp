@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ FileError FlushAndClose(int fd)
 }
 
 }
+
+DiskFileSystem::DiskFileSystem() : lock(-1) {}
 
 FileError DiskFileSystem::CreateFolder(const char* path) { return Result(mkdir(path, 0755)); }
 
@@ -48,9 +51,45 @@ FileError DiskFileSystem::Move(const char* from, const char* to)
     return Result(rename(from, to));
 }
 
+// unlink removes a symbolic link itself, never what it points to.
 FileError DiskFileSystem::Remove(const char* path) { return Result(unlink(path)); }
 
 FileError DiskFileSystem::RemoveFolder(const char* path) { return Result(rmdir(path)); }
+
+// syncfs writes back the one file system that holds path, all of it.
+FileError DiskFileSystem::Barrier(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return (FileError)errno;
+    FileError error = Result(syncfs(fd));
+    close(fd);
+    return error;
+}
+
+// An advisory lock stands in for Windows' sharing modes: every run takes
+// it the same way.
+FileError DiskFileSystem::HoldLock(const char* path)
+{
+    ReleaseLock();
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return (FileError)errno;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        FileError error = (FileError)errno;
+        close(fd);
+        return error;
+    }
+    lock = fd;
+    return 0;
+}
+
+void DiskFileSystem::ReleaseLock()
+{
+    if (lock >= 0)
+        close(lock);
+    lock = -1;
+}
 
 bool DiskFileSystem::Exists(const char* path)
 {

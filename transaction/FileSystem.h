@@ -3,6 +3,9 @@
 // would, and let a second transaction mend what the first one left.
 // DiskFileSystem is the real one, with a Windows backend and a POSIX
 // backend as CFile has. Every change returns 0 or the system's error code.
+//
+// Nothing here follows a link: a symbolic link or a junction is listed,
+// moved and removed as itself, never as what it points to.
 #pragma once
 
 #include "File.h"
@@ -29,19 +32,38 @@ public:
     virtual FileError Flush(const char* path) = 0;
     // Renames a file or folder on the same volume; fails when to exists.
     virtual FileError Move(const char* from, const char* to) = 0;
-    virtual FileError Remove(const char* path) = 0;        // a file
+    virtual FileError Remove(const char* path) = 0;        // a file, or a link itself
     virtual FileError RemoveFolder(const char* path) = 0;  // an empty folder
+    // Makes every change made so far on the volume of path durable before
+    // any later one: a disk that writes directories back in its own order
+    // (FAT) may otherwise keep a later change and lose an earlier one. 0
+    // where the system offers no such flush (it is then a no-op).
+    virtual FileError Barrier(const char* path) = 0;
+
+    // Creates path when missing and holds it open, shared with no writer
+    // and no deleter, until ReleaseLock: while one run holds it, no other
+    // can take it (IsHeldError), nor remove the folder it stands in.
+    virtual FileError HoldLock(const char* path) = 0;
+    virtual void ReleaseLock() = 0;   // safe when nothing is held
 
     virtual bool Exists(const char* path) = 0;
+    // A folder itself, not a link to one.
     virtual bool IsFolder(const char* path) = 0;
     // The names in folder but "." and "..", each followed by a '/' (which no
     // file name holds).
     virtual FileError List(const char* folder, CString& names) = 0;
-    // The whole file into content; files over maxBytes count as unreadable.
+    // The whole file into content, read while others may have it open;
+    // files over maxBytes count as unreadable.
     virtual FileError Read(const char* path, CString& content, unsigned long maxBytes) = 0;
+    // The size and CRC-32 (zlib's) of a file, read as Read reads it.
+    virtual FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) = 0;
 
     // folder and name joined with the system's separator.
     static CString Child(const char* folder, const char* name);
+    // The error says that the file or its folder does not exist.
+    static bool IsAbsentError(FileError error);
+    // The error says that another process holds the file.
+    static bool IsHeldError(FileError error);
 
 protected:
     ~FileSystem() = default;   // trivial: a global backend needs no exit code
@@ -49,14 +71,26 @@ protected:
 
 class DiskFileSystem : public FileSystem {
 public:
+    DiskFileSystem();
     FileError CreateFolder(const char* path) override;
     FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override;
     FileError Flush(const char* path) override;
     FileError Move(const char* from, const char* to) override;
     FileError Remove(const char* path) override;
     FileError RemoveFolder(const char* path) override;
+    FileError Barrier(const char* path) override;
+    FileError HoldLock(const char* path) override;
+    void ReleaseLock() override;
     bool Exists(const char* path) override;
     bool IsFolder(const char* path) override;
     FileError List(const char* folder, CString& names) override;
     FileError Read(const char* path, CString& content, unsigned long maxBytes) override;
+    FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override;
+
+private:
+#ifdef _WIN32
+    void* lock;   // the held lock file's handle, INVALID_HANDLE_VALUE when none
+#else
+    int lock;     // the held lock file's descriptor, -1 when none
+#endif
 };

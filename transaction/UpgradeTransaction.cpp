@@ -1,5 +1,6 @@
 #include "UpgradeTransaction.h"
 
+#include "EntryName.h"
 #include "Log.h"
 #include "Message.h"
 #include "Texts.h"
@@ -9,6 +10,9 @@ namespace {
 
 // A journal lists at most a few thousand names of up to 255 bytes.
 const unsigned long journalMaxBytes = 1024 * 1024;
+// The numbers a stage that cannot be removed is moved aside under, the
+// stage's name and one digit.
+const int maxStagesSetAside = 9;
 
 }
 
@@ -21,80 +25,136 @@ UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folde
     newFolder = FileSystem::Child(stageFolder, "new");
     oldFolder = FileSystem::Child(stageFolder, "old");
     journalPath = FileSystem::Child(stageFolder, "journal");
+    lockPath = FileSystem::Child(stageFolder, "lock");
 }
+
+UpgradeTransaction::~UpgradeTransaction() { fs.ReleaseLock(); }
 
 UpgradeTransaction::Outcome UpgradeTransaction::Recover()
 {
+    RemoveStagesSetAside();
     if (!fs.Exists(stageFolder))
         return NOTHING_LEFT;
-    CString journal, names;
-    if (fs.Read(journalPath, journal, journalMaxBytes) == 0 && DecodeJournal(journal, names)) {
-        LogLine("an interrupted upgrade of %s is undone", installFolder.GetString());
-        return Undo(names);
+    // No run makes anything but a folder there: a link is removed as itself.
+    if (!fs.IsFolder(stageFolder)) {
+        RemoveStage("%s, which is not a folder, is removed");
+        return COMMITTED;
     }
-    LogLine("the stage %s that an earlier run left is removed", stageFolder.GetString());
-    RemoveTree(stageFolder);
-    return COMMITTED;
+    // A live run holds its stage: it is never touched.
+    if (FileError error = Fail(lockPath, fs.HoldLock(lockPath))) {
+        if (FileSystem::IsHeldError(error)) {
+            LogLine("the stage %s is held by another run: left alone", stageFolder.GetString());
+            ShowMessage(IDS_ANOTHER_RUN, lockPath.GetString());
+        } else {
+            Report(IDS_STAGE_UNREADABLE);
+        }
+        return REFUSED;
+    }
+    Outcome outcome = RecoverHeldStage();
+    fs.ReleaseLock();
+    return outcome;
+}
+
+UpgradeTransaction::Outcome UpgradeTransaction::RecoverHeldStage()
+{
+    // A journal that exists and cannot be read ("in use", "access denied")
+    // is never taken for an absent one.
+    CString journal;
+    FileError error = fs.Read(journalPath, journal, journalMaxBytes);
+    if (error && !FileSystem::IsAbsentError(error)) {
+        Fail(journalPath, error);
+        Report(IDS_STAGE_UNREADABLE);
+        return REFUSED;
+    }
+    JournalState state = error ? JOURNAL_TORN : CheckJournal(journal);
+    if (state == JOURNAL_TORN) {
+        RemoveStage("the stage %s that an earlier run left is removed");
+        return COMMITTED;
+    }
+    if (state == JOURNAL_UNKNOWN_FORMAT) {
+        LogLine("failed: %s: not a journal of this version", journalPath.GetString());
+        ShowMessage(IDS_JOURNAL_UNKNOWN, journalPath.GetString());
+        return REFUSED;
+    }
+    if (!JournalMatches(journal))
+        return REFUSED;
+    LogLine("an interrupted upgrade of %s is undone", installFolder.GetString());
+    return Undo(journal);
 }
 
 bool UpgradeTransaction::Begin()
 {
-    if (Recover() == UNDO_INCOMPLETE)
+    Outcome recovered = Recover();
+    if (recovered == UNDO_INCOMPLETE || recovered == REFUSED)
         return false;
-    const CString* folders[] = {&stageFolder, &newFolder, &oldFolder};
+    if (Fail(stageFolder, fs.CreateFolder(stageFolder))) {
+        Report(IDS_FOLDER_FAILED);
+        return false;
+    }
+    if (Fail(lockPath, fs.HoldLock(lockPath))) {
+        Report(IDS_WRITE_FAILED);
+        RemoveStage(nullptr);
+        return false;
+    }
+    const CString* folders[] = {&newFolder, &oldFolder};
     for (const CString* folder : folders) {
         if (Fail(*folder, fs.CreateFolder(*folder))) {
             Report(IDS_FOLDER_FAILED);
-            RemoveTree(stageFolder);
+            RemoveStage(nullptr);
             return false;
         }
     }
     return true;
 }
 
-void UpgradeTransaction::Discard()
-{
-    LogLine("the staged files in %s are removed", stageFolder.GetString());
-    RemoveTree(stageFolder);
-}
+void UpgradeTransaction::Discard() { RemoveStage("the staged files in %s are removed"); }
 
 UpgradeTransaction::Outcome UpgradeTransaction::Commit()
 {
     // 1. Nothing of the installation moves before the staged files and the
-    // journal of their names are on the disk.
-    CString names, name;
-    if (WriteJournal(names)) {
+    // journal are on the disk.
+    CString journal;
+    if (WriteJournal(journal)) {
         Report(IDS_WRITE_FAILED);
         Discard();
         return UNDONE;
     }
+    Barrier();
 
     // 2. The swap, name by name.
-    for (int position = 0; NextName(names, &position, name);) {
-        if (!SwapIn(name))
-            return Undo(names);
+    JournalEntry entry;
+    for (int position = 0; NextJournalEntry(journal, &position, entry);) {
+        if (!SwapIn(entry.name))
+            return Undo(journal);
     }
 
     // 3. The commit point: without its journal the stage holds only the
     // old files, which go with it.
-    if (Fail(journalPath, fs.Remove(journalPath))) {
+    if (RemoveJournal()) {
         Report(IDS_WRITE_FAILED);
-        return Undo(names);
+        return Undo(journal);
     }
-    RemoveTree(stageFolder);
+    RemoveStage(nullptr);
     return COMMITTED;
 }
 
-FileError UpgradeTransaction::WriteJournal(CString& names)
+FileError UpgradeTransaction::WriteJournal(CString& journal)
 {
+    CString names, name;
     FileError error = Fail(newFolder, fs.List(newFolder, names));
-    CString name;
+    StartJournal(journal);
     for (int position = 0; !error && NextName(names, &position, name);) {
         CString staged = FileSystem::Child(newFolder, name);
+        JournalEntry entry;
+        entry.name = name;
+        entry.oldExisted = fs.Exists(FileSystem::Child(installFolder, name));
         error = Fail(staged, fs.Flush(staged));
+        if (!error)
+            error = Fail(staged, fs.Fingerprint(staged, &entry.size, &entry.crc));
+        if (!error && !AppendJournalEntry(journal, entry))
+            error = Fail(journalPath, OUT_OF_MEMORY);
     }
-    CString journal;
-    if (!error && !EncodeJournal(names, journal))
+    if (!error && !FinishJournal(journal))
         error = Fail(journalPath, OUT_OF_MEMORY);
     if (!error)
         error = Fail(journalPath, fs.WriteNewFile(journalPath, journal.GetString(), journal.GetLength()));
@@ -117,21 +177,63 @@ bool UpgradeTransaction::SwapIn(const CString& name)
     return true;
 }
 
-// Each name is undone on its own, so the order does not matter, and a
-// name already undone is left as it is.
-UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& names)
+// The whole journal is checked before anything moves. Its names are read
+// back from the disk: each must be a plain file name, as an archive's entry
+// must, so that no move leaves the folder. And it must describe the folder:
+// one that another installation has outlived (a later setup in the same
+// folder) is refused, not undone over it.
+bool UpgradeTransaction::JournalMatches(const CString& journal)
 {
-    bool complete = true;
-    CString name;
-    for (int position = 0; NextName(names, &position, name);)
-        complete = PutBack(name) && complete;
-    if (complete && !Fail(journalPath, fs.Remove(journalPath))) {
-        RemoveTree(stageFolder);
+    JournalEntry entry;
+    for (int position = 0; NextJournalEntry(journal, &position, entry);) {
+        CString file = FileSystem::Child(installFolder, entry.name);
+        unsigned textId = !IsPlainFileName(entry.name) ? IDS_JOURNAL_BAD_NAME
+                          : !Matches(entry)             ? IDS_JOURNAL_MISMATCH
+                                                        : 0;
+        if (textId) {
+            LogLine("failed: %s: %s", journalPath.GetString(), entry.name.GetString());
+            ShowMessage(textId, journalPath.GetString(), textId == IDS_JOURNAL_BAD_NAME ? entry.name.GetString()
+                                                                                        : file.GetString());
+            return false;
+        }
+    }
+    return true;
+}
+
+UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& journal)
+{
+    JournalEntry entry;
+    // Each name is undone on its own, so the order does not matter, and a
+    // name already undone is left as it is.
+    notPutBack.Empty();
+    for (int position = 0; NextJournalEntry(journal, &position, entry);) {
+        if (!PutBack(entry.name))
+            notPutBack += entry.name + "/";
+    }
+    if (notPutBack.IsEmpty() && !RemoveJournal()) {
+        RemoveStage(nullptr);
         LogLine("the upgrade of %s was undone", installFolder.GetString());
         return UNDONE;
     }
     Report(IDS_UNDO_INCOMPLETE);
+    fs.ReleaseLock();
     return UNDO_INCOMPLETE;
+}
+
+bool UpgradeTransaction::Matches(const JournalEntry& entry)
+{
+    bool staged = fs.Exists(FileSystem::Child(newFolder, entry.name));
+    bool setAside = fs.Exists(FileSystem::Child(oldFolder, entry.name));
+    CString target = FileSystem::Child(installFolder, entry.name);
+    bool inPlace = fs.Exists(target);
+    if (setAside && !entry.oldExisted)
+        return false;
+    if (staged)   // not moved in: the old file stands or is set aside, if there was one
+        return entry.oldExisted ? inPlace != setAside : !inPlace && !setAside;
+    if (!inPlace || setAside != entry.oldExisted)
+        return false;
+    unsigned long size = 0, crc = 0;
+    return fs.Fingerprint(target, &size, &crc) == 0 && size == entry.size && crc == entry.crc;
 }
 
 bool UpgradeTransaction::PutBack(const CString& name)
@@ -140,33 +242,100 @@ bool UpgradeTransaction::PutBack(const CString& name)
     CString staged = FileSystem::Child(newFolder, name);
     CString setAside = FileSystem::Child(oldFolder, name);
     // A name whose new file left the stage has it in place: out of the way
-    // first, then the old one back.
+    // first, then the old one back. When the old one cannot come back, the
+    // new one returns, so that no name is ever left without a file.
     FileError error = 0;
-    if (!fs.Exists(staged) && fs.Exists(target))
+    bool movedOut = false;
+    if (!fs.Exists(staged) && fs.Exists(target)) {
         error = fs.Move(target, staged);
+        movedOut = !error;
+    }
     if (!error && fs.Exists(setAside)) {
         error = fs.Move(setAside, target);
         if (!error)
             LogLine("put back %s", target.GetString());
+        else if (movedOut)
+            fs.Move(staged, target);
     }
     if (Fail(target, error))
         LogLine("couldn't put back %s: %s", target.GetString(), SystemErrorText(error).GetString());
     return !error;
 }
 
-void UpgradeTransaction::RemoveTree(const char* folder)
+bool UpgradeTransaction::WasPutBack(const char* name) const
 {
-    CString names, name;
-    if (fs.List(folder, names))
-        return;
-    for (int position = 0; NextName(names, &position, name);) {
-        CString path = FileSystem::Child(folder, name);
-        if (fs.IsFolder(path))
-            RemoveTree(path);
-        else
-            fs.Remove(path);
+    CString undone;
+    for (int position = 0; NextName(notPutBack, &position, undone);) {
+        if (undone.CompareNoCase(name) == 0)
+            return false;
     }
-    fs.RemoveFolder(folder);
+    return true;
+}
+
+// The journal goes only once every move before it is on the disk, and
+// nothing of the stage goes before its removal is.
+FileError UpgradeTransaction::RemoveJournal()
+{
+    Barrier();
+    FileError error = Fail(journalPath, fs.Remove(journalPath));
+    if (!error)
+        Barrier();
+    return error;
+}
+
+void UpgradeTransaction::Barrier()
+{
+    if (FileError error = fs.Barrier(installFolder))
+        LogLine("couldn't flush the volume of %s: %s", installFolder.GetString(), SystemErrorText(error).GetString());
+}
+
+// Every log line tells what became of the stage: gone, or moved aside
+// under the first free number, or still there.
+void UpgradeTransaction::RemoveStage(const char* done)
+{
+    fs.ReleaseLock();
+    RemoveTree(stageFolder);
+    if (!fs.Exists(stageFolder)) {
+        if (done)
+            LogLine(done, stageFolder.GetString());
+        return;
+    }
+    CString aside;
+    for (int number = 1; number <= maxStagesSetAside; ++number) {
+        aside.Format("%s%d", stageFolder.GetString(), number);
+        if (!fs.Exists(aside) && !fs.Move(stageFolder, aside)) {
+            LogLine("the stage %s could not be removed: moved aside to %s", stageFolder.GetString(), aside.GetString());
+            return;
+        }
+    }
+    LogLine("the stage %s could not be removed", stageFolder.GetString());
+}
+
+void UpgradeTransaction::RemoveStagesSetAside()
+{
+    CString aside;
+    for (int number = 1; number <= maxStagesSetAside; ++number) {
+        aside.Format("%s%d", stageFolder.GetString(), number);
+        if (fs.Exists(aside)) {
+            RemoveTree(aside);
+            LogLine(fs.Exists(aside) ? "%s, a stage set aside, could not be removed" : "removed %s, a stage set aside",
+                    aside.GetString());
+        }
+    }
+}
+
+void UpgradeTransaction::RemoveTree(const char* path)
+{
+    if (!fs.IsFolder(path)) {
+        fs.Remove(path);
+        return;
+    }
+    CString names, name;
+    if (fs.List(path, names))
+        return;
+    for (int position = 0; NextName(names, &position, name);)
+        RemoveTree(FileSystem::Child(path, name));
+    fs.RemoveFolder(path);
 }
 
 // Every message names the file at fault and the system's reason; the log

@@ -3,23 +3,32 @@
 // The new files are written into a stage inside the installation folder
 // (same volume, so that every later step is a rename):
 //
+//   <install>\mw_stage.~\lock      held open by the run that owns the stage
 //   <install>\mw_stage.~\new\      the new files, as the archive gives them
 //   <install>\mw_stage.~\old\      each replaced file, kept aside
-//   <install>\mw_stage.~\journal   the names being swapped (UpgradeJournal.h)
+//   <install>\mw_stage.~\journal   what the swap replaces (UpgradeJournal.h)
 //
-// Commit flushes the staged files, writes and flushes the journal, then for
-// each name moves the installed file (if any) into old\ and the new one
-// into place. Removing the journal is the commit point; the stage is then
-// removed. Any failure before that puts every old file back.
+// Commit flushes the staged files, writes and flushes the journal (each
+// name with the new file's size and CRC-32 and whether an old file was
+// there), flushes the volume, then for each name moves the installed file
+// (if any) into old\ and the new one into place, flushes the volume again
+// and removes the journal (that is the commit point), and flushes once more
+// before the stage goes. Any failure before the commit point puts every old
+// file back.
 //
-// Where each file stands tells how far the swap got, so the journal only
-// needs the names: new\<name> present means not yet moved in, old\<name>
-// present means the installed file was set aside. Undo moves each new file
-// that stands back into new\ and each set-aside file back into place; it
-// can run any number of times. Recover, run before anything else by every
-// start of the installer, undoes a swap whose whole journal it finds, and
-// otherwise only removes the stage: a stage without a journal is a staging
-// that never touched the installation, or a commit that is complete.
+// Where each file stands tells how far the swap got: new\<name> present
+// means not yet moved in, old\<name> present means the installed file was
+// set aside. Undo first checks that the folder is the one the journal
+// describes (the file in place is the recorded new file wherever it is to
+// move away), then moves each new file back into new\ and each set-aside
+// file back into place; it can run any number of times. Recover, run before
+// anything else by every start of the installer, leaves a stage that
+// another run holds alone, undoes a swap whose whole journal it finds,
+// refuses a journal it cannot read or trust (touching nothing), and
+// otherwise removes the stage: a stage without a journal (or with a torn
+// one) is a staging that never touched the installation, or a commit that
+// is complete. A stage that cannot be removed is moved aside under a
+// numbered name (mw_stage.~1 to mw_stage.~9), which a later run removes.
 #pragma once
 
 #include "FileSystem.h"
@@ -31,8 +40,11 @@ public:
         NOTHING_LEFT,     // Recover: no stage was there
         COMMITTED,        // every new file stands (Recover: a stage removed)
         UNDONE,           // every old file stands again, nothing staged is left
-        UNDO_INCOMPLETE   // a file could not be put back; the journal stays
+        UNDO_INCOMPLETE,  // a file could not be put back; the journal stays
                           // for the next run
+        REFUSED           // nothing was touched: the stage is another run's,
+                          // or its journal cannot be read or does not
+                          // match the folder (a message says which)
     };
 
     // The stage's name. An entry of that name can never be moved into
@@ -41,11 +53,12 @@ public:
     static const char* const stageName;
 
     UpgradeTransaction(FileSystem& fileSystem, const char* installFolder);
+    ~UpgradeTransaction();   // lets go of the stage's lock
 
     // Mends what an earlier run left in the installation folder.
     Outcome Recover();
-    // Recovers, then makes the empty stage; false, with its message shown,
-    // when it cannot (nothing is left then).
+    // Recovers, then makes the empty stage and holds it; false, with its
+    // message shown, when it cannot (nothing is left then).
     bool Begin();
     // Where the new files are to be written.
     const CString& NewFilesFolder() const { return newFolder; }
@@ -56,20 +69,43 @@ public:
     // UNDO_INCOMPLETE; a message names the file at fault and the system's
     // reason.
     Outcome Commit();
+    // After an undo: false when the installed file of that name could not be
+    // put back, so that it may be the new one or missing.
+    bool WasPutBack(const char* name) const;
 
 private:
     UpgradeTransaction(const UpgradeTransaction&);
     UpgradeTransaction& operator=(const UpgradeTransaction&);
 
-    Outcome Undo(const CString& names);
-    // Writes the journal of the staged files' names, flushed with them.
-    FileError WriteJournal(CString& names);
+    // Recover's work once it holds the stage.
+    Outcome RecoverHeldStage();
+    // Recover's check before an undo: false, with its message shown, when
+    // one of the journal's names is not a plain file name or does not
+    // match the folder (Matches).
+    bool JournalMatches(const CString& journal);
+    Outcome Undo(const CString& journal);
+    // Writes the journal of the staged files, flushed with them.
+    FileError WriteJournal(CString& journal);
     bool SwapIn(const CString& name);
+    // The folder is as the journal's entry leaves it at some point of a swap
+    // or an undo: where a file is to move away, it is the recorded one, and
+    // where one is to come back, nothing else stands.
+    bool Matches(const struct JournalEntry& entry);
     // Moves what stands of one name back; false (logged) when it cannot.
     bool PutBack(const CString& name);
-    // Removes a folder and every file and folder below it, as far as it
-    // can: what is left of a stage is removed by the next run.
-    void RemoveTree(const char* folder);
+    // Removes the journal between two barriers.
+    FileError RemoveJournal();
+    // Flushes the volume; a failure is logged, not fatal: without the flush
+    // the order of writes holds as far as the disk keeps it.
+    void Barrier();
+    // Lets go of the stage and removes it; one it cannot remove is moved
+    // aside. done, when given, is logged once it is gone.
+    void RemoveStage(const char* done);
+    // Removes the stages that earlier runs moved aside.
+    void RemoveStagesSetAside();
+    // Removes a file or a link, or a folder and everything below it, as far
+    // as it can; never follows a link.
+    void RemoveTree(const char* path);
     // Records the file at fault and why; returns error.
     FileError Fail(const char* path, FileError error);
     // Shows the text (its arguments: the file at fault, the system's reason
@@ -82,6 +118,8 @@ private:
     CString newFolder;
     CString oldFolder;
     CString journalPath;
+    CString lockPath;
     CString failedPath;
     FileError failedError;
+    CString notPutBack;   // names the last undo could not put back, '/' after each
 };

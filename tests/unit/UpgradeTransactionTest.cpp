@@ -1,4 +1,5 @@
 #include "Message.h"
+#include "PayloadCheck.h"
 #include "UpgradeJournal.h"
 #include "UpgradeTransaction.h"
 
@@ -50,6 +51,13 @@ const Tree oldFiles = {{"MailWarden.exe", "old server"},
                        {"cache/", ""},
                        {"cache/00000001.msg", "a message"}};
 const Tree newFiles = {{"MailWarden.exe", "new server, longer"}, {"index.html", "new page"}, {"logo.gif", "GIF89a"}};
+
+// A stage's lock file tells nothing of what a run did to the files.
+Tree WithoutLock(Tree tree)
+{
+    tree.erase(std::string(UpgradeTransaction::stageName) + "/lock");
+    return tree;
+}
 
 Tree Upgraded()
 {
@@ -167,6 +175,41 @@ protected:
         return UpgradeTransaction(disk, install.c_str()).Recover();
     }
 
+    // The journal that a commit of staged over the installation writes.
+    std::string JournalOf(const Tree& staged)
+    {
+        CString journal;
+        StartJournal(journal);
+        for (const auto& [name, bytes] : staged) {
+            JournalEntry entry = {name.c_str(), (unsigned long)bytes.size(),
+                                  Crc32(0, bytes.data(), bytes.size()), oldFiles.count(name) > 0};
+            EXPECT_TRUE(AppendJournalEntry(journal, entry));
+        }
+        EXPECT_TRUE(FinishJournal(journal));
+        return std::string(journal.GetString(), journal.GetLength());
+    }
+
+    // A stage as a run leaves it when it stops in its swap: the journal
+    // written, the first setAside names set aside and the first movedIn
+    // new files in place.
+    void LeaveSwap(int setAside, int movedIn, const std::string& journal)
+    {
+        const fs::path stage = install / UpgradeTransaction::stageName;
+        fs::create_directories(stage / "new");
+        fs::create_directories(stage / "old");
+        for (const auto& [name, bytes] : newFiles)
+            Put(stage / "new" / name, bytes);
+        Put(stage / "journal", journal);
+        int n = 0;
+        for (const auto& [name, bytes] : newFiles) {
+            if (n < setAside && fs::exists(install / name))
+                fs::rename(install / name, stage / "old" / name);
+            if (n < movedIn)
+                fs::rename(stage / "new" / name, install / name);
+            ++n;
+        }
+    }
+
     std::string PathOf(const char* name) { return (install / name).string(); }
     std::string StagePathOf(const char* part, const char* name)
     {
@@ -214,19 +257,180 @@ TEST_F(UpgradeTransactionTest, AnEntryNamedLikeTheStageIsUndone)
     EXPECT_EQ(oldFiles, Snapshot(install));
 }
 
-// Files that cannot be put back: the journal stays, the run says so, and
-// the next run finishes the undo.
-TEST_F(UpgradeTransactionTest, AnUndoThatCannotFinishIsFinishedByTheNextRun)
+// Files that cannot be put back: the journal stays, the run says so, no
+// name is left without a file (the new one stays where the old one cannot
+// come back), and the next run finishes the undo.
+TEST_F(UpgradeTransactionTest, AnUndoThatCannotFinishLeavesNoNameMissingAndIsFinishedByTheNextRun)
 {
     FaultyFileSystem files;
-    files.refusedRemovals = {(install / UpgradeTransaction::stageName / "journal").string()};
-    files.refused = {StagePathOf("old", "MailWarden.exe")};
-    EXPECT_EQ(UpgradeTransaction::UNDO_INCOMPLETE, Upgrade(files));
+    files.refused = {StagePathOf("new", "logo.gif"), StagePathOf("old", "MailWarden.exe")};
+    UpgradeTransaction transaction(files, install.c_str());
+    ASSERT_TRUE(transaction.Begin());
+    for (const auto& [name, bytes] : newFiles)
+        files.WriteNewFile(FileSystem::Child(transaction.NewFilesFolder(), name.c_str()), bytes.data(), bytes.size());
+    EXPECT_EQ(UpgradeTransaction::UNDO_INCOMPLETE, transaction.Commit());
     EXPECT_NE(std::string::npos, std::string(LastMessage()).find("The next run of the installer restores"))
         << LastMessage();
+    EXPECT_FALSE(transaction.WasPutBack("mailwarden.exe"));
+    EXPECT_TRUE(transaction.WasPutBack("index.html"));
+    Tree after = Snapshot(install);
+    EXPECT_EQ(newFiles.at("MailWarden.exe"), after["MailWarden.exe"]) << "the server's name without a file";
+    EXPECT_EQ(oldFiles.at("index.html"), after["index.html"]);
     EXPECT_TRUE(fs::exists(install / UpgradeTransaction::stageName / "journal"));
     EXPECT_EQ(UpgradeTransaction::UNDONE, Recover());
     EXPECT_EQ(oldFiles, Snapshot(install));
+}
+
+// A second run while the first stages: it must not take the live stage for
+// a leftover. The first one's upgrade then completes whole.
+TEST_F(UpgradeTransactionTest, RecoveryLeavesAStageThatAnotherRunHoldsAlone)
+{
+    DiskFileSystem first, second;
+    UpgradeTransaction running(first, install.c_str());
+    ASSERT_TRUE(running.Begin());
+    for (const auto& [name, bytes] : newFiles)
+        first.WriteNewFile(FileSystem::Child(running.NewFilesFolder(), name.c_str()), bytes.data(), bytes.size());
+    Tree staging = Snapshot(install);
+    EXPECT_EQ(UpgradeTransaction::REFUSED, UpgradeTransaction(second, install.c_str()).Recover());
+    EXPECT_EQ(staging, Snapshot(install));
+    EXPECT_EQ("Another installer is running ('" + (install / UpgradeTransaction::stageName / "lock").string() +
+                  "'): this one changed nothing.",
+              LastMessage());
+    EXPECT_EQ(UpgradeTransaction::COMMITTED, running.Commit());
+    EXPECT_EQ(Upgraded(), Snapshot(install));
+}
+
+// The disk, but the journal cannot be read: another program holds it (a
+// scanner, a backup), or access is denied.
+class UnreadableJournal : public DiskFileSystem {
+public:
+    FileError readError = EACCES;
+    FileError Read(const char* path, CString& content, unsigned long maxBytes) override
+    {
+        if (readError && fs::path(path).filename() == "journal")
+            return readError;
+        return DiskFileSystem::Read(path, content, maxBytes);
+    }
+};
+
+// A journal that exists is never taken for none, nor one that this
+// version cannot read or trust for its own: nothing is touched, the
+// message says why, and once it can be read the next run undoes the swap.
+TEST_F(UpgradeTransactionTest, AJournalItCannotReadOrTrustIsLeftAloneWithTheReason)
+{
+    const std::string whole = JournalOf(newFiles);
+    const std::string outside = (install.parent_path() / "outside.dll").string();
+    Put(outside, "the system's own");
+    CString escaping;
+    StartJournal(escaping);
+    AppendJournalEntry(escaping, {"../outside.dll", 6, 0, true});
+    FinishJournal(escaping);
+    struct Case {
+        const char* description;
+        std::string journal;
+        FileError readError;
+        const char* message;   // its start
+    } const cases[] = {
+        {"held by another program", whole, EBUSY, "Couldn't read the file '"},
+        {"access denied", whole, EACCES, "Couldn't read the file '"},
+        {"another version's", "MWJ3" + whole.substr(4), 0, "The journal '"},
+        {"a name that leaves the folder", std::string(escaping.GetString(), escaping.GetLength()), 0,
+         "The journal '"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ClearMessages();
+        LeaveSwap(2, 1, c.journal);
+        Tree left = Snapshot(install);
+        UnreadableJournal files;
+        files.readError = c.readError;
+        EXPECT_EQ(UpgradeTransaction::REFUSED, UpgradeTransaction(files, install.c_str()).Recover()) << c.description;
+        EXPECT_EQ(left, WithoutLock(Snapshot(install))) << c.description;
+        EXPECT_EQ(0u, std::string(LastMessage()).find(c.message)) << c.description << ": " << LastMessage();
+        EXPECT_NE(std::string::npos, std::string(LastMessage()).find("was changed")) << c.description;
+        EXPECT_EQ(1, MessageCount()) << c.description;
+    }
+    std::ifstream kept(outside);
+    EXPECT_EQ("the system's own", std::string(std::istreambuf_iterator<char>(kept), {}));
+    fs::remove(outside);
+
+    Reset();
+    LeaveSwap(2, 1, whole);
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover()) << "readable again";
+    EXPECT_EQ(oldFiles, Snapshot(install));
+}
+
+// A stage left while the product was unregistered, then a later setup in
+// the same folder: the journal no longer describes the folder, and undoing
+// it would put the oldest files back over the later ones.
+TEST_F(UpgradeTransactionTest, AJournalThatALaterInstallationOutlivedIsRefusedNotUndone)
+{
+    struct Case {
+        const char* description;
+        int setAside, movedIn;
+        const char* name;       // what the later installation changed
+        const char* bytes;      // its file there, or null for none
+    } const cases[] = {
+        {"a later server over the one moved in", 1, 1, "MailWarden.exe", "a later server"},
+        {"a later page where the set-aside one goes back", 2, 1, "index.html", "a later page"},
+        {"the file moved in is gone", 3, 3, "logo.gif", nullptr},
+        {"a later file where none was before", 3, 2, "logo.gif", "a later image"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ClearMessages();
+        LeaveSwap(c.setAside, c.movedIn, JournalOf(newFiles));
+        if (c.bytes)
+            Put(install / c.name, c.bytes);
+        else
+            fs::remove(install / c.name);
+        Tree left = Snapshot(install);
+        EXPECT_EQ(UpgradeTransaction::REFUSED, Recover()) << c.description;
+        EXPECT_EQ(left, WithoutLock(Snapshot(install))) << c.description;
+        EXPECT_NE(std::string::npos, std::string(LastMessage()).find("does not match the file '" + PathOf(c.name) + "'"))
+            << c.description << ": " << LastMessage();
+    }
+}
+
+// A set-aside file that cannot be removed: the stage is moved aside, the
+// next upgrade is not blocked by it, and a run that can remove it does.
+TEST_F(UpgradeTransactionTest, AStageThatCannotBeRemovedIsMovedAsideAndRemovedLater)
+{
+    const std::string stage = (install / UpgradeTransaction::stageName).string();
+    for (int run = 1; run <= 2; ++run) {
+        FaultyFileSystem files;
+        files.refusedRemovals = {StagePathOf("old", "MailWarden.exe"),
+                                 stage + "1/old/MailWarden.exe"};
+        EXPECT_EQ(UpgradeTransaction::COMMITTED, Upgrade(files)) << "run " << run << ": " << LastMessage();
+        EXPECT_FALSE(fs::exists(stage)) << "run " << run;
+        EXPECT_TRUE(fs::exists(stage + std::to_string(run) + "/old/MailWarden.exe")) << "run " << run;
+    }
+    DiskFileSystem disk;
+    EXPECT_EQ(UpgradeTransaction::COMMITTED, Upgrade(disk));
+    EXPECT_EQ(Upgraded(), Snapshot(install));
+}
+
+// Nothing is removed through a link: one in the stage, or a link in the
+// stage's own place, goes itself, and what it points to stays.
+TEST_F(UpgradeTransactionTest, RemovingAStageNeverFollowsALink)
+{
+    const fs::path elsewhere = install.parent_path() / (install.filename().string() + "-elsewhere");
+    fs::create_directories(elsewhere);
+    Put(elsewhere / "precious", "not the installer's");
+    const fs::path stage = install / UpgradeTransaction::stageName;
+    for (bool stageIsLink : {false, true}) {
+        Reset();
+        if (stageIsLink) {
+            fs::create_directory_symlink(elsewhere, stage);
+        } else {
+            fs::create_directories(stage / "new");
+            fs::create_directory_symlink(elsewhere, stage / "new" / "link");
+        }
+        EXPECT_EQ(UpgradeTransaction::COMMITTED, Recover()) << stageIsLink;
+        EXPECT_EQ(oldFiles, Snapshot(install)) << stageIsLink;
+        EXPECT_TRUE(fs::exists(elsewhere / "precious")) << stageIsLink;
+    }
+    fs::remove_all(elsewhere);
 }
 
 // The crash test: the upgrade is stopped after every single change it
@@ -259,9 +463,7 @@ TEST_F(UpgradeTransactionTest, StoppedAfterAnyChangeTheNextRunLeavesItWhollyOldO
 // makes of them.
 TEST_F(UpgradeTransactionTest, RecoverActsOnEachStateItFinds)
 {
-    CString journal;
-    ASSERT_TRUE(EncodeJournal("MailWarden.exe/index.html/logo.gif/", journal));
-    const std::string whole(journal.GetString(), journal.GetLength());
+    const std::string whole = JournalOf(newFiles);
     const fs::path stage = install / UpgradeTransaction::stageName;
 
     struct Case {

@@ -58,7 +58,14 @@ bool ServiceQuery(Driver&, const Words&);
 bool WriteFileCommand(Driver&, const Words&);
 bool DeleteFileCommand(Driver&, const Words&);
 bool HoldFile(Driver&, const Words&);
+bool HoldFileShared(Driver&, const Words&);
+bool RunHoldWhen(Driver&, const Words&);
+bool WaitFile(Driver&, const Words&);
+// Opens path with the sharing given and keeps it open until release-file
+// or the end of the scenario; false (recorded) when it cannot.
+bool HoldPath(const std::string& path, DWORD sharing);
 bool ReleaseFile(Driver&, const Words&);
+bool ReleaseAll(Driver&, const Words&);
 bool FileInfo(Driver&, const Words&);
 bool Tree(Driver&, const Words&);
 bool Processes(Driver&, const Words&);

@@ -5,6 +5,14 @@
 // run-kill-when <path> <ms> <program> [arguments]
 //                                       the same, ms after the file or folder
 //                                       path appears
+// run-hold-when <signal> <path> <program> [arguments]
+//                                       starts it and waits for its end; when
+//                                       the file signal appears, holds path
+//                                       (or, for a folder, the first file in
+//                                       it) open without sharing, then
+//                                       deletes signal (the crash-points
+//                                       build waits for that at a chosen move)
+// wait-file <path>                      waits until the file or folder appears
 // set-env <name> [value]                sets the variable for the programs
 //                                       started after it; no value removes it
 // cd <folder>                           the working folder of the programs
@@ -129,6 +137,60 @@ bool RunKillWhen(Driver& driver, const Words& line)
 {
     KillDeadline timer = {NULL, (DWORD)atol(line.words[2].c_str()), line.words[1], false, 0};
     return RunUntilKilled(driver, line, 3, timer);
+}
+
+namespace {
+
+struct HoldOnSignal {
+    HANDLE process;
+    std::string signal, path;
+    bool held;
+};
+
+bool HasExitedHoldingOnSignal(Driver& driver, void* context)
+{
+    HoldOnSignal* hold = (HoldOnSignal*)context;
+    if (!hold->held && GetFileAttributesA(hold->signal.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        hold->held = true;
+        std::string path = hold->path;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+        for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                path += "\\" + std::string(found.cFileName);
+                break;
+            }
+        }
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        if (HoldPath(path, 0))
+            Write(Record("held").Text("path", path));
+        DeleteFileA(hold->signal.c_str());
+    }
+    return HasExited(driver, hold->process);
+}
+
+bool Exists(Driver&, void* path) { return GetFileAttributesA((const char*)path) != INVALID_FILE_ATTRIBUTES; }
+
+}
+
+bool RunHoldWhen(Driver& driver, const Words& line)
+{
+    HoldOnSignal hold = {Start(driver, line, 3), line.words[1], line.words[2], false};
+    if (!hold.process)
+        return false;
+    bool exited = WaitUntil(driver, HasExitedHoldingOnSignal, &hold, "exit of " + BaseName(line.words[3]));
+    DWORD code = 0;
+    GetExitCodeProcess(hold.process, &code);
+    CloseHandle(hold.process);
+    if (exited)
+        Write(Record("exited").Text("program", BaseName(line.words[3])).Number("code", code));
+    return exited;
+}
+
+bool WaitFile(Driver& driver, const Words& line)
+{
+    return WaitUntil(driver, Exists, (void*)line.words[1].c_str(), "the file " + line.words[1]);
 }
 
 bool SetEnv(Driver&, const Words& line)

@@ -2,7 +2,11 @@
 // delete-file <path>
 // hold-file <path>            keeps the file open without sharing until
 //                             release-file or the end of the scenario
+// hold-file-shared <path>     the same, open for reading as a scanner or a
+//                             backup program has it: sharing read, write
+//                             and delete with others
 // release-file <path>
+// release-all                 lets go of every file held
 // file-info <path>            records its presence, size and CRC-32
 // tree <folder>               records every file below the folder: its path
 //                             inside it, size and CRC-32
@@ -102,13 +106,20 @@ bool DeleteFileCommand(Driver&, const Words& line)
     return DeleteFileA(line.words[1].c_str()) ? true : Fail("cannot-delete", line.words[1]);
 }
 
-bool HoldFile(Driver&, const Words& line)
+bool HoldPath(const std::string& path, DWORD sharing)
 {
-    HANDLE file = CreateFileA(line.words[1].c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
-        return Fail("cannot-hold", line.words[1]);
-    heldFiles[line.words[1]] = file;
+        return Fail("cannot-hold", path);
+    heldFiles[path] = file;
     return true;
+}
+
+bool HoldFile(Driver&, const Words& line) { return HoldPath(line.words[1], 0); }
+
+bool HoldFileShared(Driver&, const Words& line)
+{
+    return HoldPath(line.words[1], FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 bool ReleaseFile(Driver&, const Words& line)
@@ -118,6 +129,14 @@ bool ReleaseFile(Driver&, const Words& line)
         return Fail("not-held", line.words[1]);
     CloseHandle(held->second);
     heldFiles.erase(held);
+    return true;
+}
+
+bool ReleaseAll(Driver&, const Words&)
+{
+    for (const auto& held : heldFiles)
+        CloseHandle(held.second);
+    heldFiles.clear();
     return true;
 }
 

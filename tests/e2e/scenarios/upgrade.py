@@ -201,19 +201,15 @@ def setup_started_within(s, run):
     return any(begin <= line.tick <= end for line in s.log.find("setup", "started"))
 
 
-def branding_file_crc32(s):
-    """The branded build's branding file, made beside the scenarios' prefixes."""
-    return crc32_of(os.path.join(os.path.dirname(s.config["work"]), "branded.lib"))
-
-
 @scenario("winxp", "win98")
 def product_check_and_prompt_choices(s):
     """A registered product name other than the profile's, also by case
     alone, hands over to the fresh setup without a prompt; without a
     "Product" value the default profile's name matches and the prompt
-    shows. Esc, closing the prompt and Cancel change nothing but the
-    installed branding file (replaced by a branded build's) and leave the
-    empty temporary folder; Setup runs the fresh setup in the same run.
+    shows. Esc, closing the prompt and Cancel change nothing, the installed
+    branding file included (a branded build's replaces it only through an
+    upgrade's swap), and leave the empty temporary folder; Setup runs the
+    fresh setup in the same run.
     Last an upgrade without a "Cache" value and without the autostart
     registration: nothing renamed, the server launched, the
     administration program not."""
@@ -272,7 +268,7 @@ def product_check_and_prompt_choices(s):
                   [(folder["exists"], folder["names"]) for folder in folders[:3]])
     branding = files(t, BRANDING_FILE)
     s.check.equal("installed branding file after Esc (default build), close and Cancel (branded build)",
-                  [False, branding_file_crc32(s), branding_file_crc32(s)],
+                  [False, False, zlib.crc32(b"stale")],
                   [record.get("crc32", record["exists"]) for record in branding])
     s.check.equal("the server after the cancelled prompts", 5, (files(t, SERVER) or [{}])[0].get("size"))
     s.check.equal("message files after the cancelled prompts", MESSAGE_FILES["before"],
