@@ -12,15 +12,9 @@ enum {
     // A look-ahead step needs the string at a position and the one after it.
     WINDOW_LOOKAHEAD = 2 * LONGEST_STRING,
     WINDOW_SIZE = 1 << 20,
-    // The positions one phrase looks at lie within a few bytes of each
-    // other; a longer ring would only hold matches that no phrase asks for.
-    MEMO_SIZE = 64,
-    // Lengths tried below the longest match. Each costs a walk of the
-    // dictionary; a fifth one gains nothing measurable.
-    SHORTER_TRIED = 4,
-    // A shorter phrase defines a string that is already there, so one code
-    // of the dictionary is lost: it must let the next phrase reach this many
-    // bytes further, plus one byte for every MARGIN_PER_ENTRY codes the
+    // The shorter phrase defines a string that is already there, so one
+    // code of the dictionary is lost: the next phrase must reach at least
+    // one byte further, and one more for every MARGIN_PER_ENTRY codes the
     // dictionary has yet to fill before its clear (a lost code costs more
     // the longer it would have served).
     MARGIN_PER_ENTRY = 1500
@@ -28,102 +22,74 @@ enum {
 
 }
 
-LzwEncoder::LzwEncoder()
-    : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), memo(MEMO_SIZE), memoTag(MEMO_SIZE, ~(uint64_t)0),
-      window(WINDOW_SIZE)
+LzwEncoder::LzwEncoder() : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), window(WINDOW_SIZE) {}
+
+inline bool LzwEncoder::Step(Match& match, const unsigned char* data, size_t available) const
 {
+    if (match.length >= available) {
+        match.freeSlot = NO_SLOT;
+        return false;
+    }
+    uint64_t key = (uint64_t)match.code << 8 | data[match.length];
+    unsigned slot = Slot(key);
+    uint64_t entry;
+    while ((entry = table[slot]) != 0 && entry >> 16 != key)
+        slot = (slot + 1) & (HASH_SLOTS - 1);
+    if (entry == 0) {
+        match.freeSlot = slot;
+        return false;
+    }
+    match.code = (unsigned)entry & 0xFFFF;
+    ++match.length;
+    return true;
 }
 
-void LzwEncoder::Walk(Walker* walkers, unsigned count) const
+inline void LzwEncoder::Walk(Match& match, const unsigned char* data, size_t available) const
 {
-    while (count) {
-        for (unsigned w = 0; w < count;) {
-            Match& match = *walkers[w].match;
-            bool longer = false;
-            if (match.length < walkers[w].available) {
-                uint64_t key = (uint64_t)match.code << 8 | walkers[w].data[match.length];
-                unsigned slot = Slot(key);
-                uint64_t entry;
-                while ((entry = table[slot]) != 0 && entry >> 16 != key)
-                    slot = (slot + 1) & (HASH_SLOTS - 1);
-                if (entry != 0) {
-                    match.code = (unsigned)entry & 0xFFFF;
-                    ++match.length;
-                    longer = true;
-                } else {
-                    match.freeSlot = slot;
-                }
-            } else {
-                match.freeSlot = NO_SLOT;   // its end is the window's: more bytes may come
-            }
-            if (longer)
-                ++w;
-            else
-                walkers[w] = walkers[--count];
-        }
+    while (Step(match, data, available)) {
     }
 }
 
-LzwEncoder::Match& LzwEncoder::MatchAt(uint64_t position, const unsigned char* data, bool& known)
+inline void LzwEncoder::WalkPair(Match& a, const unsigned char* aData, size_t aAvailable, Match& b,
+                                 const unsigned char* bData, size_t bAvailable) const
 {
-    size_t ring = position % MEMO_SIZE;
-    uint64_t tag = position ^ dictionaryId << 40;
-    known = memoTag[ring] == tag;
-    if (!known) {
-        memoTag[ring] = tag;
-        memo[ring] = Match{1, data[0], NO_SLOT};
+    // In step, so that the lookups of one wait for memory alongside those of
+    // the other: the pair costs little more than one walk.
+    bool aOn = true, bOn = true;
+    while (aOn && bOn) {
+        aOn = Step(a, aData, aAvailable);
+        bOn = Step(b, bData, bAvailable);
     }
-    return memo[ring];
+    if (aOn)
+        Walk(a, aData, aAvailable);
+    if (bOn)
+        Walk(b, bData, bAvailable);
 }
 
-LzwEncoder::Match LzwEncoder::Choose(uint64_t position, const unsigned char* data, size_t available)
+inline LzwEncoder::Match LzwEncoder::Choose(const Match& longest, const unsigned char* data, size_t available,
+                                            Match& following) const
 {
-    bool known;
-    Match longest = MatchAt(position, data, known);
-    // A string defined since the match was remembered may extend it: it
-    // would stand in the slot that was free then.
-    if (!known || longest.freeSlot == NO_SLOT || table[longest.freeSlot] != 0) {
-        Walker walker = {&longest, data, available};
-        Walk(&walker, 1);
-    }
     unsigned length = longest.length;
-    if (length > 1 && length < available) {
-        unsigned shortest = length > SHORTER_TRIED ? length - SHORTER_TRIED : 1;
-        Match* after[SHORTER_TRIED + 1];   // after[k - shortest]: the match after k bytes
-        Walker walkers[SHORTER_TRIED + 1];
-        unsigned count = 0;
-        for (unsigned k = shortest; k <= longest.length; ++k) {
-            after[k - shortest] = &MatchAt(position + k, data + k, known);
-            if (!known)
-                walkers[count++] = Walker{after[k - shortest], data + k, available - k};
-        }
-        Walk(walkers, count);
-
-        size_t greedyReach = length + after[length - shortest]->length;
-        size_t bar = greedyReach + 1 + (LZW_CLEAR_AT - readerNext) / MARGIN_PER_ENTRY;
-        size_t reach = greedyReach;
-        for (unsigned k = longest.length - 1; k >= shortest; --k) {
-            size_t r = k + after[k - shortest]->length;
-            if (r >= bar && r > reach) {
-                reach = r;
-                length = k;
-            }
-        }
+    following = Match{1, data[length], NO_SLOT};
+    if (length == 1) {
+        Walk(following, data + 1, available - 1);
+        return longest;
     }
-    Match chosen = longest;
-    if (length < longest.length) {
-        chosen.freeSlot = NO_SLOT;
-        for (; chosen.length > length; --chosen.length)
-            chosen.code = keyOf[chosen.code] >> 8;
-    }
-    return chosen;
+    Match afterShorter = {1, data[length - 1], NO_SLOT};
+    WalkPair(following, data + length, available - length, afterShorter, data + length - 1, available - length + 1);
+    unsigned margin = 1 + (LZW_CLEAR_AT - readerNext) / MARGIN_PER_ENTRY;
+    if (length - 1 + afterShorter.length < length + following.length + margin)
+        return longest;
+    following = afterShorter;
+    return Match{length - 1, keyOf[longest.code] >> 8, NO_SLOT};
 }
 
 void LzwEncoder::Define(unsigned code, unsigned char byte, unsigned slot)
 {
     uint64_t key = (uint64_t)code << 8 | byte;
     keyOf[nextCode] = (uint32_t)key;
-    // A string already present keeps its older code: both decode alike.
+    // A shorter phrase defines a string already there (NO_SLOT): it keeps
+    // its older code, and both decode alike.
     if (slot != NO_SLOT)
         table[slot] = key << 16 | nextCode;
     ++nextCode;
@@ -135,7 +101,6 @@ void LzwEncoder::Clear(LzwBitWriter& out)
     nextCode = readerNext = LZW_FIRST_CODE;
     readerWidth = LZW_MIN_WIDTH;
     afterClear = true;
-    ++dictionaryId;
     std::fill(table.begin(), table.end(), 0);
 }
 
@@ -151,8 +116,8 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
 {
     LzwBitWriter out;
     size_t pos = 0, end = 0;
-    uint64_t position = 0;   // of window[pos] in the entry
     bool sourceEnded = false;
+    Match current = {0, 0, NO_SLOT};   // the longest match at window[pos]
 
     readerWidth = LZW_MIN_WIDTH;
     Clear(out);
@@ -172,14 +137,24 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
 
         const unsigned char* data = window.data() + pos;
         size_t available = end - pos;
-        Match phrase = Choose(position, data, available);
+        if (current.length == 0)
+            current = Match{1, data[0], NO_SLOT};
+        // The string the last phrase defined may extend the match: it stands
+        // in the slot that was free when the match was walked.
+        if (current.freeSlot == NO_SLOT || table[current.freeSlot] != 0)
+            Walk(current, data, available);
+
+        Match following = {0, 0, NO_SLOT};
+        Match phrase = current.length < available ? Choose(current, data, available, following) : current;
         Emit(out, phrase.code);
         if (phrase.length < available)
             Define(phrase.code, data[phrase.length], phrase.freeSlot);
         pos += phrase.length;
-        position += phrase.length;
-        if (readerNext == LZW_CLEAR_AT)
+        current = following;
+        if (readerNext == LZW_CLEAR_AT) {
             Clear(out);
+            current.length = 0;
+        }
 
         if (out.Full()) {
             sink(out.Data(), out.Size());

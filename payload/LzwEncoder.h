@@ -3,9 +3,9 @@
 // The streams follow LzwFormat.h exactly: a clear code first, a clear code
 // when the reader's next free code reaches LZW_CLEAR_AT, the end code and
 // the padding. Any code that stands in the reader's dictionary when it is
-// read decodes with the standard rule, so the parse is free: where a
-// shorter phrase lets the next one reach clearly further than the longest
-// phrase does, the encoder takes the shorter one.
+// read decodes with the standard rule, so the parse is free: where a phrase
+// one byte shorter than the longest lets the next phrase reach clearly
+// further, the encoder takes the shorter one.
 #pragma once
 
 #include "LzwFormat.h"
@@ -31,7 +31,7 @@ private:
         // The dictionary as a hash, open addressing: each slot holds the key
         // (prefix << 8 | byte) above the code, so that a probe is one load;
         // 0 is a free slot (no code below 258 is stored). At most a quarter
-        // full, probes rarely go past the first slot.
+        // full, a probe rarely goes past its first slot.
         HASH_BITS = 15,
         HASH_SLOTS = 1 << HASH_BITS,
         NO_SLOT = HASH_SLOTS
@@ -39,41 +39,28 @@ private:
 
     // The longest dictionary string at a position.
     struct Match {
-        unsigned length;
+        unsigned length;   // 0: not walked yet
         unsigned code;
         // The free slot where the string one byte longer would go: while it
-        // stays free no longer string is defined. NO_SLOT when unknown.
+        // stays free no longer string is defined. NO_SLOT when the match
+        // ran to the end of the bytes at hand.
         unsigned freeSlot;
     };
 
-    // A match being extended byte by byte over data[0..available).
-    struct Walker {
-        Match* match;
-        const unsigned char* data;
-        size_t available;
-    };
-
     static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
-    // Extends each match as far as the dictionary goes. The walks go on in
-    // step, so that the lookups of one wait for memory alongside those of
-    // the others.
-    void Walk(Walker* walkers, unsigned count) const;
-    // The remembered match at the entry's byte `position`, made for walking
-    // when it is not known: the look-ahead of one phrase reads the matches
-    // of the next.
-    Match& MatchAt(uint64_t position, const unsigned char* data, bool& known);
-    // The phrase at data: its length and code, and the slot of the string
-    // it defines (NO_SLOT when that string is already there).
-    Match Choose(uint64_t position, const unsigned char* data, size_t available);
+    bool Step(Match& match, const unsigned char* data, size_t available) const;
+    void Walk(Match& match, const unsigned char* data, size_t available) const;
+    void WalkPair(Match& a, const unsigned char* aData, size_t aAvailable, Match& b, const unsigned char* bData,
+                  size_t bAvailable) const;
+    // The phrase at data, from the longest match there; `following` gets
+    // the match at the byte after the phrase.
+    Match Choose(const Match& longest, const unsigned char* data, size_t available, Match& following) const;
     void Define(unsigned code, unsigned char byte, unsigned slot);
     void Clear(LzwBitWriter& out);
     void Emit(LzwBitWriter& out, unsigned code);
 
     std::vector<uint64_t> table;
     std::vector<uint32_t> keyOf;       // (prefix << 8 | byte) of each defined code
-    std::vector<Match> memo;           // matches by position, a ring
-    std::vector<uint64_t> memoTag;     // the position and dictionary each holds
-    uint64_t dictionaryId = 0;         // changes with every clear
     std::vector<unsigned char> window;
     unsigned nextCode = 0;             // the next code this writer assigns
     unsigned readerNext = 0;           // the reader's next free code
