@@ -17,12 +17,14 @@ enum {
     // one byte further, and one more for every MARGIN_PER_ENTRY codes the
     // dictionary has yet to fill before its clear (a lost code costs more
     // the longer it would have served).
-    MARGIN_PER_ENTRY = 1500
+    MARGIN_PER_ENTRY = 1500,
+    // Codes wait here to be packed; a phrase adds at most two (with a clear).
+    CODE_BATCH = 1 << 14
 };
 
 }
 
-LzwEncoder::LzwEncoder() : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), window(WINDOW_SIZE) {}
+LzwEncoder::LzwEncoder() : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), window(WINDOW_SIZE), codes(CODE_BATCH) {}
 
 inline bool LzwEncoder::Step(Match& match, const unsigned char* data, size_t available) const
 {
@@ -30,7 +32,7 @@ inline bool LzwEncoder::Step(Match& match, const unsigned char* data, size_t ava
         match.freeSlot = NO_SLOT;
         return false;
     }
-    uint64_t key = (uint64_t)match.code << 8 | data[match.length];
+    uint64_t key = ((uint64_t)match.code << 8 | data[match.length]) + 1;
     unsigned slot = Slot(key);
     uint64_t entry;
     while ((entry = table[slot]) != 0 && entry >> 16 != key)
@@ -84,32 +86,60 @@ inline LzwEncoder::Match LzwEncoder::Choose(const Match& longest, const unsigned
     return Match{length - 1, keyOf[longest.code] >> 8, NO_SLOT};
 }
 
-void LzwEncoder::Define(unsigned code, unsigned char byte, unsigned slot)
+inline void LzwEncoder::Define(unsigned code, unsigned char byte, unsigned slot)
 {
-    uint64_t key = (uint64_t)code << 8 | byte;
-    keyOf[nextCode] = (uint32_t)key;
+    uint32_t key = code << 8 | byte;
+    keyOf[nextCode] = key;
     // A shorter phrase defines a string already there (NO_SLOT): it keeps
     // its older code, and both decode alike.
     if (slot != NO_SLOT)
-        table[slot] = key << 16 | nextCode;
+        table[slot] = ((uint64_t)key + 1) << 16 | nextCode;
     ++nextCode;
 }
 
-void LzwEncoder::Clear(LzwBitWriter& out)
+void LzwEncoder::Clear()
 {
-    out.Put(LZW_CLEAR_CODE, readerWidth);
+    codes[codeCount++] = readerWidth << 16 | LZW_CLEAR_CODE;
     nextCode = readerNext = LZW_FIRST_CODE;
     readerWidth = LZW_MIN_WIDTH;
     afterClear = true;
     std::fill(table.begin(), table.end(), 0);
 }
 
-void LzwEncoder::Emit(LzwBitWriter& out, unsigned code)
+inline void LzwEncoder::Emit(unsigned code)
 {
-    out.Put(code, readerWidth);
+    codes[codeCount++] = readerWidth << 16 | code;
     if (!afterClear && ++readerNext == 1u << readerWidth)
         ++readerWidth;
     afterClear = false;
+}
+
+size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t stopAt, Match& current)
+{
+    size_t pos = 0;
+    while (pos < stopAt && codeCount < CODE_BATCH - 2) {
+        const unsigned char* at = data + pos;
+        size_t left = available - pos;
+        if (current.length == 0)
+            current = Match{1, at[0], NO_SLOT};
+        // The string the last phrase defined may extend the match: it stands
+        // in the slot that was free when the match was walked.
+        if (current.freeSlot == NO_SLOT || table[current.freeSlot] != 0)
+            Walk(current, at, left);
+
+        Match following = {0, 0, NO_SLOT};
+        Match phrase = current.length < left ? Choose(current, at, left, following) : current;
+        Emit(phrase.code);
+        if (phrase.length < left)
+            Define(phrase.code, at[phrase.length], phrase.freeSlot);
+        pos += phrase.length;
+        current = following;
+        if (readerNext == LZW_CLEAR_AT) {
+            Clear();
+            current.length = 0;
+        }
+    }
+    return pos;
 }
 
 void LzwEncoder::Encode(const Source& source, const Sink& sink)
@@ -120,7 +150,8 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
     Match current = {0, 0, NO_SLOT};   // the longest match at window[pos]
 
     readerWidth = LZW_MIN_WIDTH;
-    Clear(out);
+    codeCount = 0;
+    Clear();
     for (;;) {
         if (!sourceEnded && end - pos < WINDOW_LOOKAHEAD) {
             memmove(window.data(), window.data() + pos, end - pos);
@@ -134,34 +165,18 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
         }
         if (pos == end)
             break;
-
-        const unsigned char* data = window.data() + pos;
-        size_t available = end - pos;
-        if (current.length == 0)
-            current = Match{1, data[0], NO_SLOT};
-        // The string the last phrase defined may extend the match: it stands
-        // in the slot that was free when the match was walked.
-        if (current.freeSlot == NO_SLOT || table[current.freeSlot] != 0)
-            Walk(current, data, available);
-
-        Match following = {0, 0, NO_SLOT};
-        Match phrase = current.length < available ? Choose(current, data, available, following) : current;
-        Emit(out, phrase.code);
-        if (phrase.length < available)
-            Define(phrase.code, data[phrase.length], phrase.freeSlot);
-        pos += phrase.length;
-        current = following;
-        if (readerNext == LZW_CLEAR_AT) {
-            Clear(out);
-            current.length = 0;
-        }
-
-        if (out.Full()) {
+        // Up to where the look-ahead still has its bytes, or to the end.
+        size_t stopAt = sourceEnded ? end - pos : end - pos - WINDOW_LOOKAHEAD + 1;
+        pos += Parse(window.data() + pos, end - pos, stopAt, current);
+        if (codeCount >= CODE_BATCH - 2) {
+            out.PutCodes(codes.data(), codeCount);
+            codeCount = 0;
             sink(out.Data(), out.Size());
             out.Drop();
         }
     }
-    out.Put(LZW_END_CODE, readerWidth);
+    codes[codeCount++] = readerWidth << 16 | LZW_END_CODE;
+    out.PutCodes(codes.data(), codeCount);
     out.Pad();
     sink(out.Data(), out.Size());
 }

@@ -29,9 +29,9 @@ public:
 private:
     enum {
         // The dictionary as a hash, open addressing: each slot holds the key
-        // (prefix << 8 | byte) above the code, so that a probe is one load;
-        // 0 is a free slot (no code below 258 is stored). At most a quarter
-        // full, a probe rarely goes past its first slot.
+        // (prefix << 8 | byte) plus one above the code, so that a probe is
+        // one load and a free slot (0) never passes for a string. At most a
+        // quarter full, a probe rarely goes past its first slot.
         HASH_BITS = 15,
         HASH_SLOTS = 1 << HASH_BITS,
         NO_SLOT = HASH_SLOTS
@@ -56,12 +56,19 @@ private:
     // the match at the byte after the phrase.
     Match Choose(const Match& longest, const unsigned char* data, size_t available, Match& following) const;
     void Define(unsigned code, unsigned char byte, unsigned slot);
-    void Clear(LzwBitWriter& out);
-    void Emit(LzwBitWriter& out, unsigned code);
+    void Clear();
+    // Puts a code in the batch, at the width the reader will read it.
+    void Emit(unsigned code);
+    // Codes the phrases of data[0..available) that start before stopAt,
+    // until the batch is full; returns where the next phrase starts.
+    // `current` is the longest match there, carried from call to call.
+    size_t Parse(const unsigned char* data, size_t available, size_t stopAt, Match& current);
 
     std::vector<uint64_t> table;
     std::vector<uint32_t> keyOf;       // (prefix << 8 | byte) of each defined code
     std::vector<unsigned char> window;
+    std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
+    size_t codeCount = 0;
     unsigned nextCode = 0;             // the next code this writer assigns
     unsigned readerNext = 0;           // the reader's next free code
     unsigned readerWidth = 0;          // the width the reader reads the next code at
