@@ -26,7 +26,7 @@ enum {
 
 LzwEncoder::LzwEncoder() : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), window(WINDOW_SIZE), codes(CODE_BATCH) {}
 
-inline bool LzwEncoder::Step(Match& match, const unsigned char* data, size_t available) const
+inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
 {
     if (match.length >= available) {
         match.freeSlot = NO_SLOT;
@@ -35,7 +35,7 @@ inline bool LzwEncoder::Step(Match& match, const unsigned char* data, size_t ava
     uint64_t key = ((uint64_t)match.code << 8 | data[match.length]) + 1;
     unsigned slot = Slot(key);
     uint64_t entry;
-    while ((entry = table[slot]) != 0 && entry >> 16 != key)
+    while ((entry = slots[slot]) != 0 && entry >> 16 != key)
         slot = (slot + 1) & (HASH_SLOTS - 1);
     if (entry == 0) {
         match.freeSlot = slot;
@@ -46,99 +46,99 @@ inline bool LzwEncoder::Step(Match& match, const unsigned char* data, size_t ava
     return true;
 }
 
-inline void LzwEncoder::Walk(Match& match, const unsigned char* data, size_t available) const
+inline void LzwEncoder::Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
 {
-    while (Step(match, data, available)) {
+    while (Step(slots, match, data, available)) {
     }
 }
 
-inline void LzwEncoder::WalkPair(Match& a, const unsigned char* aData, size_t aAvailable, Match& b,
-                                 const unsigned char* bData, size_t bAvailable) const
+inline void LzwEncoder::WalkPair(const uint64_t* slots, Match& a, const unsigned char* aData, size_t aAvailable,
+                                 Match& b, const unsigned char* bData, size_t bAvailable)
 {
     // In step, so that the lookups of one wait for memory alongside those of
     // the other: the pair costs little more than one walk.
     bool aOn = true, bOn = true;
     while (aOn && bOn) {
-        aOn = Step(a, aData, aAvailable);
-        bOn = Step(b, bData, bAvailable);
+        aOn = Step(slots, a, aData, aAvailable);
+        bOn = Step(slots, b, bData, bAvailable);
     }
     if (aOn)
-        Walk(a, aData, aAvailable);
+        Walk(slots, a, aData, aAvailable);
     if (bOn)
-        Walk(b, bData, bAvailable);
+        Walk(slots, b, bData, bAvailable);
 }
 
-inline LzwEncoder::Match LzwEncoder::Choose(const Match& longest, const unsigned char* data, size_t available,
-                                            Match& following) const
+size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t stopAt)
 {
-    unsigned length = longest.length;
-    following = Match{1, data[length], NO_SLOT};
-    if (length == 1) {
-        Walk(following, data + 1, available - 1);
-        return longest;
-    }
-    Match afterShorter = {1, data[length - 1], NO_SLOT};
-    WalkPair(following, data + length, available - length, afterShorter, data + length - 1, available - length + 1);
-    unsigned margin = 1 + (LZW_CLEAR_AT - readerNext) / MARGIN_PER_ENTRY;
-    if (length - 1 + afterShorter.length < length + following.length + margin)
-        return longest;
-    following = afterShorter;
-    return Match{length - 1, keyOf[longest.code] >> 8, NO_SLOT};
-}
-
-inline void LzwEncoder::Define(unsigned code, unsigned char byte, unsigned slot)
-{
-    uint32_t key = code << 8 | byte;
-    keyOf[nextCode] = key;
-    // A shorter phrase defines a string already there (NO_SLOT): it keeps
-    // its older code, and both decode alike.
-    if (slot != NO_SLOT)
-        table[slot] = ((uint64_t)key + 1) << 16 | nextCode;
-    ++nextCode;
-}
-
-void LzwEncoder::Clear()
-{
-    codes[codeCount++] = readerWidth << 16 | LZW_CLEAR_CODE;
-    nextCode = readerNext = LZW_FIRST_CODE;
-    readerWidth = LZW_MIN_WIDTH;
-    afterClear = true;
-    std::fill(table.begin(), table.end(), 0);
-}
-
-inline void LzwEncoder::Emit(unsigned code)
-{
-    codes[codeCount++] = readerWidth << 16 | code;
-    if (!afterClear && ++readerNext == 1u << readerWidth)
-        ++readerWidth;
-    afterClear = false;
-}
-
-size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t stopAt, Match& current)
-{
+    const uint64_t* slots = table.data();
+    uint32_t* keys = keyOf.data();
+    uint32_t* batch = codes.data();
+    size_t count = codeCount;
+    unsigned next = nextCode, width = readerWidth, readerCode = readerNext;
+    bool first = afterClear;
+    Match longest = current;
     size_t pos = 0;
-    while (pos < stopAt && codeCount < CODE_BATCH - 2) {
+
+    while (pos < stopAt && count < CODE_BATCH - 2) {
         const unsigned char* at = data + pos;
         size_t left = available - pos;
-        if (current.length == 0)
-            current = Match{1, at[0], NO_SLOT};
+        if (longest.length == 0)
+            longest = Match{1, at[0], NO_SLOT};
         // The string the last phrase defined may extend the match: it stands
         // in the slot that was free when the match was walked.
-        if (current.freeSlot == NO_SLOT || table[current.freeSlot] != 0)
-            Walk(current, at, left);
+        if (longest.freeSlot == NO_SLOT || slots[longest.freeSlot] != 0)
+            Walk(slots, longest, at, left);
 
-        Match following = {0, 0, NO_SLOT};
-        Match phrase = current.length < left ? Choose(current, at, left, following) : current;
-        Emit(phrase.code);
-        if (phrase.length < left)
-            Define(phrase.code, at[phrase.length], phrase.freeSlot);
+        // The phrase, and the longest match at the byte after it.
+        Match phrase = longest;
+        Match following = {1, 0, NO_SLOT};
+        unsigned length = longest.length;
+        if (length == 1 || length == left) {
+            if (length < left) {
+                following.code = at[1];
+                Walk(slots, following, at + 1, left - 1);
+            }
+        } else {
+            Match afterShorter = {1, at[length - 1], NO_SLOT};
+            following.code = at[length];
+            WalkPair(slots, following, at + length, left - length, afterShorter, at + length - 1, left - length + 1);
+            unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
+            if (length - 1 + afterShorter.length >= length + following.length + margin) {
+                // It defines the longest match's string, which is there already.
+                phrase = Match{length - 1, keys[longest.code] >> 8, NO_SLOT};
+                following = afterShorter;
+            }
+        }
+
+        batch[count++] = width << 16 | phrase.code;
+        if (!first && ++readerCode == 1u << width)
+            ++width;
+        first = false;
+        if (phrase.length < left) {
+            uint32_t key = phrase.code << 8 | at[phrase.length];
+            keys[next] = key;
+            // A string already there keeps its older code: both decode alike.
+            if (phrase.freeSlot != NO_SLOT)
+                table[phrase.freeSlot] = ((uint64_t)key + 1) << 16 | next;
+            ++next;
+        }
         pos += phrase.length;
-        current = following;
-        if (readerNext == LZW_CLEAR_AT) {
-            Clear();
-            current.length = 0;
+        longest = following;
+        if (readerCode == LZW_CLEAR_AT) {
+            batch[count++] = width << 16 | LZW_CLEAR_CODE;
+            std::fill(table.begin(), table.end(), 0);
+            next = readerCode = LZW_FIRST_CODE;
+            width = LZW_MIN_WIDTH;
+            first = true;
+            longest.length = 0;
         }
     }
+    codeCount = count;
+    nextCode = next;
+    readerWidth = width;
+    readerNext = readerCode;
+    afterClear = first;
+    current = longest;
     return pos;
 }
 
@@ -147,11 +147,14 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
     LzwBitWriter out;
     size_t pos = 0, end = 0;
     bool sourceEnded = false;
-    Match current = {0, 0, NO_SLOT};   // the longest match at window[pos]
-
+    // Every entry starts with a clear code and an empty dictionary.
+    codes[0] = LZW_MIN_WIDTH << 16 | LZW_CLEAR_CODE;
+    codeCount = 1;
+    std::fill(table.begin(), table.end(), 0);
+    nextCode = readerNext = LZW_FIRST_CODE;
     readerWidth = LZW_MIN_WIDTH;
-    codeCount = 0;
-    Clear();
+    afterClear = true;
+    current.length = 0;
     for (;;) {
         if (!sourceEnded && end - pos < WINDOW_LOOKAHEAD) {
             memmove(window.data(), window.data() + pos, end - pos);
@@ -167,7 +170,7 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
             break;
         // Up to where the look-ahead still has its bytes, or to the end.
         size_t stopAt = sourceEnded ? end - pos : end - pos - WINDOW_LOOKAHEAD + 1;
-        pos += Parse(window.data() + pos, end - pos, stopAt, current);
+        pos += Parse(window.data() + pos, end - pos, stopAt);
         if (codeCount >= CODE_BATCH - 2) {
             out.PutCodes(codes.data(), codeCount);
             codeCount = 0;

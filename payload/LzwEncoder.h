@@ -48,27 +48,25 @@ private:
     };
 
     static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
-    bool Step(Match& match, const unsigned char* data, size_t available) const;
-    void Walk(Match& match, const unsigned char* data, size_t available) const;
-    void WalkPair(Match& a, const unsigned char* aData, size_t aAvailable, Match& b, const unsigned char* bData,
-                  size_t bAvailable) const;
-    // The phrase at data, from the longest match there; `following` gets
-    // the match at the byte after the phrase.
-    Match Choose(const Match& longest, const unsigned char* data, size_t available, Match& following) const;
-    void Define(unsigned code, unsigned char byte, unsigned slot);
-    void Clear();
-    // Puts a code in the batch, at the width the reader will read it.
-    void Emit(unsigned code);
+    static bool Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
+    static void Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
+    static void WalkPair(const uint64_t* slots, Match& a, const unsigned char* aData, size_t aAvailable, Match& b,
+                         const unsigned char* bData, size_t bAvailable);
     // Codes the phrases of data[0..available) that start before stopAt,
-    // until the batch is full; returns where the next phrase starts.
-    // `current` is the longest match there, carried from call to call.
-    size_t Parse(const unsigned char* data, size_t available, size_t stopAt, Match& current);
+    // until the batch is full; returns where the next phrase starts. At
+    // each phrase it walks the longest match after it and, for a phrase one
+    // byte shorter, the match after that, and takes the shorter phrase when
+    // it reaches clearly further. The state lives in locals while it runs:
+    // a store to a table could alias a member, and the reloads that forced
+    // cost a quarter of the time.
+    size_t Parse(const unsigned char* data, size_t available, size_t stopAt);
 
     std::vector<uint64_t> table;
     std::vector<uint32_t> keyOf;       // (prefix << 8 | byte) of each defined code
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;
+    Match current = {0, 0, NO_SLOT};   // the longest match where Parse goes on; length 0: not walked
     unsigned nextCode = 0;             // the next code this writer assigns
     unsigned readerNext = 0;           // the reader's next free code
     unsigned readerWidth = 0;          // the width the reader reads the next code at
