@@ -1,5 +1,7 @@
 #include "LzwBitWriter.h"
 
+#include <string.h>
+
 void LzwBitWriter::PutCodes(const uint32_t* codes, size_t count)
 {
     // At most two bytes a code, and eight written past the last one.
@@ -15,8 +17,10 @@ void LzwBitWriter::PutCodes(const uint32_t* codes, size_t count)
         // Without a branch on how many bytes are complete: the bits go out
         // as eight bytes, and the next code overwrites those not complete.
         uint64_t aligned = word << (64 - bits);
-        for (int b = 0; b < 8; ++b)
-            to[b] = (unsigned char)(aligned >> (56 - 8 * b));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        aligned = __builtin_bswap64(aligned);
+#endif
+        memcpy(to, &aligned, 8);
         to += bits / 8;
         bits %= 8;
     }
