@@ -24,7 +24,18 @@ enum {
 
 }
 
-LzwEncoder::LzwEncoder() : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), window(WINDOW_SIZE), codes(CODE_BATCH) {}
+LzwEncoder::LzwEncoder()
+    : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES), window(WINDOW_SIZE), codes(CODE_BATCH)
+{
+}
+
+void LzwEncoder::EmptyTable(unsigned codesDefined)
+{
+    // Slot by slot: most entries are small files, whose few codes would not
+    // pay for wiping the whole table.
+    for (unsigned code = LZW_FIRST_CODE; code < codesDefined; ++code)
+        table[filled[code]] = 0;
+}
 
 inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
 {
@@ -118,15 +129,17 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             uint32_t key = phrase.code << 8 | at[phrase.length];
             keys[next] = key;
             // A string already there keeps its older code: both decode alike.
-            if (phrase.freeSlot != NO_SLOT)
+            if (phrase.freeSlot != NO_SLOT) {
                 table[phrase.freeSlot] = ((uint64_t)key + 1) << 16 | next;
+                filled[next] = (uint16_t)phrase.freeSlot;
+            }
             ++next;
         }
         pos += phrase.length;
         longest = following;
         if (readerCode == LZW_CLEAR_AT) {
             batch[count++] = width << 16 | LZW_CLEAR_CODE;
-            std::fill(table.begin(), table.end(), 0);
+            EmptyTable(next);
             next = readerCode = LZW_FIRST_CODE;
             width = LZW_MIN_WIDTH;
             first = true;
@@ -150,7 +163,7 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
     // Every entry starts with a clear code and an empty dictionary.
     codes[0] = LZW_MIN_WIDTH << 16 | LZW_CLEAR_CODE;
     codeCount = 1;
-    std::fill(table.begin(), table.end(), 0);
+    EmptyTable(nextCode);
     nextCode = readerNext = LZW_FIRST_CODE;
     readerWidth = LZW_MIN_WIDTH;
     afterClear = true;

@@ -47,6 +47,7 @@ private:
         unsigned freeSlot;
     };
 
+    void EmptyTable(unsigned codesDefined);
     static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
     static bool Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
     static void Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
@@ -63,6 +64,10 @@ private:
 
     std::vector<uint64_t> table;
     std::vector<uint32_t> keyOf;       // (prefix << 8 | byte) of each defined code
+    // The slot of each code defined since the table was last empty. A code
+    // that defined a string already there has no slot and keeps an older
+    // one: emptying it then is harmless, as the whole table is emptied.
+    std::vector<uint16_t> filled;
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;
