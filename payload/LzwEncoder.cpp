@@ -27,6 +27,8 @@ enum {
 LzwEncoder::LzwEncoder()
     : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES), window(WINDOW_SIZE), codes(CODE_BATCH)
 {
+    for (std::vector<uint64_t>& bits : shortStrings)
+        bits.resize((1 << SHORT_STRING_BITS_LOG) / 64);
 }
 
 void LzwEncoder::EmptyTable(unsigned codesDefined)
@@ -35,6 +37,8 @@ void LzwEncoder::EmptyTable(unsigned codesDefined)
     // pay for wiping the whole table.
     for (unsigned code = LZW_FIRST_CODE; code < codesDefined; ++code)
         table[filled[code]] = 0;
+    for (std::vector<uint64_t>& bits : shortStrings)
+        std::fill(bits.begin(), bits.end(), 0);
 }
 
 inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
@@ -104,16 +108,20 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         Match phrase = longest;
         Match following = {1, 0, NO_SLOT};
         unsigned length = longest.length;
-        if (length == 1 || length == left) {
+        // The shorter phrase can only win when the match after it is longer
+        // than the margin and one byte: three bytes at least, four once the
+        // margin is two, and most such strings are not there.
+        unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
+        unsigned needed = margin > 1 ? 4 : 3;
+        if (length == 1 || left < length - 1 + needed || !MayHave(at + length - 1, needed)) {
             if (length < left) {
-                following.code = at[1];
-                Walk(slots, following, at + 1, left - 1);
+                following.code = at[length];
+                Walk(slots, following, at + length, left - length);
             }
         } else {
             Match afterShorter = {1, at[length - 1], NO_SLOT};
             following.code = at[length];
             WalkPair(slots, following, at + length, left - length, afterShorter, at + length - 1, left - length + 1);
-            unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
             if (length - 1 + afterShorter.length >= length + following.length + margin) {
                 // It defines the longest match's string, which is there already.
                 phrase = Match{length - 1, keys[longest.code] >> 8, NO_SLOT};
@@ -132,6 +140,8 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             if (phrase.freeSlot != NO_SLOT) {
                 table[phrase.freeSlot] = ((uint64_t)key + 1) << 16 | next;
                 filled[next] = (uint16_t)phrase.freeSlot;
+                if (phrase.length == 2 || phrase.length == 3)
+                    Mark(at, phrase.length + 1);
             }
             ++next;
         }

@@ -34,7 +34,8 @@ private:
         // quarter full, a probe rarely goes past its first slot.
         HASH_BITS = 15,
         HASH_SLOTS = 1 << HASH_BITS,
-        NO_SLOT = HASH_SLOTS
+        NO_SLOT = HASH_SLOTS,
+        SHORT_STRING_BITS_LOG = 16
     };
 
     // The longest dictionary string at a position.
@@ -48,6 +49,25 @@ private:
     };
 
     void EmptyTable(unsigned codesDefined);
+    // Bits for the dictionary's strings of three and of four bytes, by a
+    // hash of their bytes: a clear bit says that no such string is there.
+    static unsigned ShortStringBit(const unsigned char* bytes, unsigned length)
+    {
+        uint32_t key = (uint32_t)bytes[0] << 16 | bytes[1] << 8 | bytes[2];
+        if (length == 4)
+            key = key << 8 ^ bytes[3] ^ 0x5BD1E995u;
+        return (unsigned)(key * 2654435761u) >> (32 - SHORT_STRING_BITS_LOG);
+    }
+    bool MayHave(const unsigned char* bytes, unsigned length) const
+    {
+        unsigned bit = ShortStringBit(bytes, length);
+        return shortStrings[length - 3][bit / 64] >> bit % 64 & 1;
+    }
+    void Mark(const unsigned char* bytes, unsigned length)
+    {
+        unsigned bit = ShortStringBit(bytes, length);
+        shortStrings[length - 3][bit / 64] |= (uint64_t)1 << bit % 64;
+    }
     static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
     static bool Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
     static void Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
@@ -68,6 +88,7 @@ private:
     // that defined a string already there has no slot and keeps an older
     // one: emptying it then is harmless, as the whole table is emptied.
     std::vector<uint16_t> filled;
+    std::vector<uint64_t> shortStrings[2];   // MayHave's bits for three and four bytes
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;
