@@ -41,9 +41,10 @@ void LzwEncoder::EmptyTable(unsigned codesDefined)
         std::fill(bits.begin(), bits.end(), 0);
 }
 
+template <bool Bounded>
 inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
 {
-    if (match.length >= available) {
+    if (Bounded && match.length >= available) {
         match.freeSlot = NO_SLOT;
         return false;
     }
@@ -61,12 +62,14 @@ inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned
     return true;
 }
 
+template <bool Bounded>
 inline void LzwEncoder::Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
 {
-    while (Step(slots, match, data, available)) {
+    while (Step<Bounded>(slots, match, data, available)) {
     }
 }
 
+template <bool Bounded>
 inline void LzwEncoder::WalkPair(const uint64_t* slots, Match& a, const unsigned char* aData, size_t aAvailable,
                                  Match& b, const unsigned char* bData, size_t bAvailable)
 {
@@ -74,15 +77,16 @@ inline void LzwEncoder::WalkPair(const uint64_t* slots, Match& a, const unsigned
     // the other: the pair costs little more than one walk.
     bool aOn = true, bOn = true;
     while (aOn && bOn) {
-        aOn = Step(slots, a, aData, aAvailable);
-        bOn = Step(slots, b, bData, bAvailable);
+        aOn = Step<Bounded>(slots, a, aData, aAvailable);
+        bOn = Step<Bounded>(slots, b, bData, bAvailable);
     }
     if (aOn)
-        Walk(slots, a, aData, aAvailable);
+        Walk<Bounded>(slots, a, aData, aAvailable);
     if (bOn)
-        Walk(slots, b, bData, bAvailable);
+        Walk<Bounded>(slots, b, bData, bAvailable);
 }
 
+template <bool Bounded>
 size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t stopAt)
 {
     const uint64_t* slots = table.data();
@@ -102,7 +106,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         // The string the last phrase defined may extend the match: it stands
         // in the slot that was free when the match was walked.
         if (longest.freeSlot == NO_SLOT || slots[longest.freeSlot] != 0)
-            Walk(slots, longest, at, left);
+            Walk<Bounded>(slots, longest, at, left);
 
         // The phrase, and the longest match at the byte after it.
         Match phrase = longest;
@@ -116,12 +120,12 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         if (length == 1 || left < length - 1 + needed || !MayHave(at + length - 1, needed)) {
             if (length < left) {
                 following.code = at[length];
-                Walk(slots, following, at + length, left - length);
+                Walk<Bounded>(slots, following, at + length, left - length);
             }
         } else {
             Match afterShorter = {1, at[length - 1], NO_SLOT};
             following.code = at[length];
-            WalkPair(slots, following, at + length, left - length, afterShorter, at + length - 1, left - length + 1);
+            WalkPair<Bounded>(slots, following, at + length, left - length, afterShorter, at + length - 1, left - length + 1);
             if (length - 1 + afterShorter.length >= length + following.length + margin) {
                 // It defines the longest match's string, which is there already.
                 phrase = Match{length - 1, keys[longest.code] >> 8, NO_SLOT};
@@ -193,7 +197,8 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
             break;
         // Up to where the look-ahead still has its bytes, or to the end.
         size_t stopAt = sourceEnded ? end - pos : end - pos - WINDOW_LOOKAHEAD + 1;
-        pos += Parse(window.data() + pos, end - pos, stopAt);
+        pos += sourceEnded ? Parse<true>(window.data() + pos, end - pos, stopAt)
+                           : Parse<false>(window.data() + pos, end - pos, stopAt);
         if (codeCount >= CODE_BATCH - 2) {
             out.PutCodes(codes.data(), codeCount);
             codeCount = 0;

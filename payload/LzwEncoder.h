@@ -69,8 +69,14 @@ private:
         shortStrings[length - 3][bit / 64] |= (uint64_t)1 << bit % 64;
     }
     static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
+    // Bounded: the bytes at hand may end before a string does; without it,
+    // the phrase loop checks nothing at each step, as no string is longer
+    // than the look-ahead it keeps in hand.
+    template <bool Bounded>
     static bool Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
+    template <bool Bounded>
     static void Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
+    template <bool Bounded>
     static void WalkPair(const uint64_t* slots, Match& a, const unsigned char* aData, size_t aAvailable, Match& b,
                          const unsigned char* bData, size_t bAvailable);
     // Codes the phrases of data[0..available) that start before stopAt,
@@ -80,6 +86,7 @@ private:
     // it reaches clearly further. The state lives in locals while it runs:
     // a store to a table could alias a member, and the reloads that forced
     // cost a quarter of the time.
+    template <bool Bounded>
     size_t Parse(const unsigned char* data, size_t available, size_t stopAt);
 
     std::vector<uint64_t> table;
