@@ -48,7 +48,7 @@ inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned
         match.freeSlot = NO_SLOT;
         return false;
     }
-    uint64_t key = ((uint64_t)match.code << 8 | data[match.length]) + 1;
+    uint64_t key = (uint64_t)match.code << 8 | data[match.length];
     unsigned slot = Slot(key);
     uint64_t entry;
     while ((entry = slots[slot]) != 0 && entry >> 16 != key)
@@ -142,7 +142,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             keys[next] = key;
             // A string already there keeps its older code: both decode alike.
             if (phrase.freeSlot != NO_SLOT) {
-                table[phrase.freeSlot] = ((uint64_t)key + 1) << 16 | next;
+                table[phrase.freeSlot] = (uint64_t)key << 16 | next;
                 filled[next] = (uint16_t)phrase.freeSlot;
                 if (phrase.length == 2 || phrase.length == 3)
                     Mark(at, phrase.length + 1);

@@ -29,9 +29,9 @@ public:
 private:
     enum {
         // The dictionary as a hash, open addressing: each slot holds the key
-        // (prefix << 8 | byte) plus one above the code, so that a probe is
-        // one load and a free slot (0) never passes for a string. At most a
-        // quarter full, a probe rarely goes past its first slot.
+        // (prefix << 8 | byte) above the code, so that a probe is one load;
+        // 0 is a free slot (no code below 258 is stored). At most a quarter
+        // full, a probe rarely goes past its first slot.
         HASH_BITS = 15,
         HASH_SLOTS = 1 << HASH_BITS,
         NO_SLOT = HASH_SLOTS,
