@@ -83,9 +83,8 @@ private:
     // until the batch is full; returns where the next phrase starts. At
     // each phrase it walks the longest match after it and, for a phrase one
     // byte shorter, the match after that, and takes the shorter phrase when
-    // it reaches clearly further. The state lives in locals while it runs:
-    // a store to a table could alias a member, and the reloads that forced
-    // cost a quarter of the time.
+    // it reaches clearly further. The state lives in locals while it runs,
+    // so that no store to a table can be taken for a change of it.
     template <bool Bounded>
     size_t Parse(const unsigned char* data, size_t available, size_t stopAt);
 
