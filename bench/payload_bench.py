@@ -3,7 +3,9 @@
 
 Builds a corpus of executables, libraries, HTML pages and images found on
 this machine, packs each kind and the whole with instkit and with
-`compress -b13` (one .Z per file), then times `instkit extract` against
+`compress -b13` (one .Z per file), times `instkit pack` against `compress
+-b13` on the same files (one process each, all files) and prints the sizes,
+kind by kind; then times `instkit extract` against
 `compress -d` (ncompress's uncompress) on the same files: whole processes,
 the two in turn over several rounds, CPU time (user + system, the kernel's
 own accounting of each finished child) and wall time. It prints the median
@@ -75,7 +77,7 @@ def run(command, **kwargs):
     subprocess.run(command, check=True, **kwargs)
 
 
-def measured(command):
+def measured(command, accepted=(0,)):
     """CPU seconds (user + system) and wall seconds of one run of command,
     from the kernel's accounting of that child."""
     start = time.perf_counter()
@@ -83,7 +85,7 @@ def measured(command):
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
+    if child.returncode not in accepted:
         sys.exit(f"{command[0]} failed with exit code {child.returncode}")
     return usage.ru_utime + usage.ru_stime, wall
 
@@ -133,6 +135,60 @@ def pack(instkit, work, what, files):
     return archive, zdir
 
 
+# compress exits 2 when a file did not shrink; its output is still whole.
+COMPRESS_DONE = (0, 2)
+
+
+def paired(rounds, first, second):
+    """Runs the two in turn, rounds times; returns the (CPU, wall) runs of
+    each."""
+    a, b = [], []
+    for _ in range(rounds):
+        a.append(first())
+        b.append(second())
+    return a, b
+
+
+def cells(a_runs, b_runs, ratio):
+    """The table cells of CPU and of wall time: the median (lowest-highest)
+    of each side and the median of ratio(a, b), round by round: each round's
+    two runs stand side by side, so a ratio per round cancels the machine's
+    drift between rounds."""
+    row = []
+    for index in (0, 1):
+        a = [r[index] for r in a_runs]
+        b = [r[index] for r in b_runs]
+        ratios = [ratio(x, y) for x, y in zip(a, b)]
+        row.append(f"{spread(a):<22} {spread(b):<22} {statistics.median(ratios):>5.2f}"
+                   f" ({min(ratios):.2f}-{max(ratios):.2f})")
+    return row
+
+
+def print_packing(instkit, work, rounds, kinds, packed, sizes):
+    print(f"\nPacking, {rounds} rounds, instkit pack and compress -b13 in turn; median (lowest-highest);"
+          " the ratio is instkit over compress, round by round:")
+    print(f"  {'':<13} {'MB':>6}  {'instkit CPU s':<22} {'compress CPU s':<22} {'CPU ratio':<17}"
+          f"  {'instkit wall s':<22} {'compress wall s':<22} {'wall ratio':<17}")
+    scratch = os.path.join(work, "pack-timed.z")
+    for what, files in kinds.items():
+        if not files:
+            continue
+        ours, theirs = paired(rounds, lambda: measured([instkit, "pack", scratch] + files),
+                              lambda: measured(["compress", "-b13", "-c"] + files, COMPRESS_DONE))
+        row = cells(ours, theirs, lambda x, y: x / y)
+        print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {row[0]}  {row[1]}")
+    os.remove(scratch)
+    print("  target: CPU ratio at most 1.5 (aim: below 1)")
+
+    print("\nSize, kind by kind (compress -b13: one .Z per file):")
+    print(f"  {'':<13} {'input':>13} {'instkit':>13} {'.Z files':>13}  {'archive / .Z':>12}")
+    for what, (archive, zdir) in packed.items():
+        archive_size = os.path.getsize(archive)
+        z_size = sum(os.path.getsize(os.path.join(zdir, n)) for n in os.listdir(zdir))
+        print(f"  {what:<13} {sizes[what]:>13,} {archive_size:>13,} {z_size:>13,}  {archive_size / z_size:>12.3f}")
+    print("  target: at most 0.90 (aim 0.88)")
+
+
 def spread(values, scale=1.0):
     return (f"{statistics.median(values) * scale:7.3f} ({min(values) * scale:.3f}-{max(values) * scale:.3f})")
 
@@ -159,39 +215,28 @@ def main():
     sizes = {what: sum(os.path.getsize(f) for f in files) for what, files in kinds.items()}
     packed = {what: pack(instkit, args.work, what, files) for what, files in kinds.items() if files}
 
-    archive, zdir = packed["whole corpus"]
-    archive_size = os.path.getsize(archive)
-    z_size = sum(os.path.getsize(os.path.join(zdir, n)) for n in os.listdir(zdir))
-    print("\nSize of the whole corpus:")
-    print(f"  instkit archive   {archive_size:>12,} bytes")
-    print(f"  compress -b13 .Z  {z_size:>12,} bytes")
-    print(f"  archive / .Z      {archive_size / z_size:.3f}  (target: at most 1)")
-
+    print_packing(instkit, args.work, args.rounds, kinds, packed, sizes)
     print(f"\nExtraction, {args.rounds} rounds, instkit and compress -d in turn; median (lowest-highest);"
           " the ratio is compress -d over instkit, round by round:")
     print(f"  {'':<13} {'MB':>6}  {'instkit CPU s':<22} {'compress -d CPU s':<22} {'CPU ratio':<17}"
           f"  {'instkit wall s':<22} {'compress -d wall s':<22} {'wall ratio':<17}")
     out = os.path.join(args.work, "out")
-    for what, (archive, zdir) in packed.items():
-        ours, theirs = [], []
-        for _ in range(args.rounds):
-            shutil.rmtree(out, ignore_errors=True)
-            ours.append(measured([instkit, "extract", archive, out]))
-            shutil.rmtree(out, ignore_errors=True)
-            shutil.copytree(zdir, out)
-            names = sorted(os.path.join(out, n) for n in os.listdir(out))
-            theirs.append(measured(["compress", "-d", "-f"] + names))
+
+    def ours(archive):
         shutil.rmtree(out, ignore_errors=True)
-        cells = []
-        for index in (0, 1):
-            a = [r[index] for r in ours]
-            b = [r[index] for r in theirs]
-            # Each round's two runs stand side by side, so a ratio per round
-            # cancels the machine's drift between rounds.
-            ratios = [y / x for x, y in zip(a, b)]
-            cells.append(f"{spread(a):<22} {spread(b):<22} {statistics.median(ratios):>5.2f}"
-                         f" ({min(ratios):.2f}-{max(ratios):.2f})")
-        print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {cells[0]}  {cells[1]}")
+        return measured([instkit, "extract", archive, out])
+
+    def theirs(zdir):
+        shutil.rmtree(out, ignore_errors=True)
+        shutil.copytree(zdir, out)
+        names = sorted(os.path.join(out, n) for n in os.listdir(out))
+        return measured(["compress", "-d", "-f"] + names)
+
+    for what, (archive, zdir) in packed.items():
+        mine, reference = paired(args.rounds, lambda: ours(archive), lambda: theirs(zdir))
+        row = cells(mine, reference, lambda x, y: y / x)
+        print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {row[0]}  {row[1]}")
+    shutil.rmtree(out, ignore_errors=True)
     print("  target: CPU ratio at least 2.5 (aim 3) for every kind and the whole; wall ratio within 10% of it")
     print_load()
 

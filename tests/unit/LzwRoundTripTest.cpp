@@ -4,7 +4,10 @@
 
 #include "LzwEncoder.h"
 
+#include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -81,38 +84,129 @@ TEST(LzwRoundTrip, PackedFilesExtractByteForByte)
         EXPECT_TRUE(shapes[i].bytes == ReadFile(out.File("file" + std::to_string(i)))) << shapes[i].name;
 }
 
-TEST(LzwRoundTrip, StreamsStartWithAClearAndKeepCodesBelow8190)
-{
-    // Walks the codes with the format's width rule, as any reader of the
-    // format would, and looks at the ones the writer chose.
-    for (const Shape& shape : Shapes()) {
-        Bytes stream = LzwEncode(shape.bytes.data(), shape.bytes.size());
-        size_t bit = 0;
-        auto read = [&](unsigned width) {
-            unsigned code = 0;
-            for (unsigned i = 0; i < width; ++i, ++bit)
-                code = code << 1 | (bit / 8 < stream.size() ? stream[bit / 8] >> (7 - bit % 8) & 1 : 0);
-            return code;
-        };
-        unsigned width = 9, next = 0, codes = 0, maxCode = 0, clears = 1;
-        bool first = true;
-        ASSERT_EQ(unsigned(LZW_CLEAR_CODE), read(9)) << shape.name;
-        next = LZW_FIRST_CODE;
-        for (unsigned code; (code = read(width)) != LZW_END_CODE; ++codes) {
-            ASSERT_LE(bit, stream.size() * 8) << shape.name;
+// A reader of the format written from its rules alone, strict where the
+// installer's decoder is lenient: every code must stand in the dictionary
+// when it is read, and a code equal to the next free one only as the
+// previous string and its own first byte. Whatever passes decodes with any
+// reader of the format.
+struct FormatReader {
+    const Bytes& stream;
+    size_t bit = 0;
+    unsigned clears = 0, maxCode = 0, duplicates = 0;
+
+    unsigned Read(unsigned width)
+    {
+        unsigned code = 0;
+        for (unsigned i = 0; i < width; ++i, ++bit)
+            code = code << 1 | (bit / 8 < stream.size() ? stream[bit / 8] >> (7 - bit % 8) & 1 : 0);
+        return code;
+    }
+
+    // The decoded bytes; a failed assertion ends the reading.
+    void Decode(Bytes& out)
+    {
+        std::vector<Bytes> strings(LZW_MAX_CODES);
+        std::set<Bytes> defined;
+        unsigned width = 9, next = LZW_FIRST_CODE, previous = LZW_NO_CODE;
+        ASSERT_EQ(unsigned(LZW_CLEAR_CODE), Read(9)) << "the stream does not start with a clear code";
+        ++clears;
+        for (;;) {
+            ASSERT_LE(bit, stream.size() * 8) << "the stream ends before its end code";
+            unsigned code = Read(width);
             if (code == LZW_CLEAR_CODE) {
-                width = 9, next = LZW_FIRST_CODE, first = true, ++clears;
+                ++clears, width = 9, next = LZW_FIRST_CODE, previous = LZW_NO_CODE;
+                defined.clear();
                 continue;
             }
+            if (code == LZW_END_CODE)
+                break;
+            Bytes string;
+            if (code < 256) {
+                string = Bytes(1, (unsigned char)code);
+            } else {
+                ASSERT_NE(LZW_NO_CODE, (unsigned)previous) << "a string code right after a clear, at bit " << bit;
+                ASSERT_LE(code, next) << "a code not yet defined, at bit " << bit;
+                string = code < next ? strings[code] : strings[previous];
+                if (code == next)
+                    string.push_back(strings[previous][0]);
+            }
+            if (previous != LZW_NO_CODE) {
+                ASSERT_LT(next, unsigned(LZW_CLEAR_AT)) << "no clear code where the writer must clear";
+                strings[next] = strings[previous];
+                strings[next].push_back(string[0]);
+                duplicates += !defined.insert(strings[next]).second;
+                if (++next == 1u << width)
+                    ++width;
+            }
+            if (code < 256)
+                strings[code] = string;
             maxCode = std::max(maxCode, code);
-            if (!first && ++next == 1u << width)
-                ++width;
-            first = false;
-            ASSERT_LT(next, unsigned(LZW_CLEAR_AT + 1)) << shape.name;
+            out.insert(out.end(), string.begin(), string.end());
+            previous = code;
         }
-        EXPECT_LE(maxCode, 8189u) << shape.name;
-        EXPECT_GE(clears, shape.clears) << shape.name;
-        // The padding: one to eight zero bits up to the stream's last byte.
-        EXPECT_EQ(stream.size(), bit / 8 + 1) << shape.name;
     }
+};
+
+// Plain LZW that always takes the longest string, as the packer did.
+size_t GreedySize(const Bytes& data)
+{
+    std::map<std::pair<unsigned, unsigned char>, unsigned> children;
+    unsigned next = LZW_FIRST_CODE, width = 9, reader = LZW_FIRST_CODE;
+    size_t bits = 9;
+    bool first = true;
+    for (size_t i = 0; i < data.size();) {
+        unsigned code = data[i++];
+        for (auto found = children.end(); i < data.size() && (found = children.find({code, data[i]})) != children.end(); ++i)
+            code = found->second;
+        bits += width;
+        if (!first && ++reader == 1u << width)
+            ++width;
+        first = false;
+        if (i < data.size())
+            children[{code, data[i]}] = next++;
+        if (reader == LZW_CLEAR_AT) {
+            bits += width;
+            children.clear();
+            next = reader = LZW_FIRST_CODE, width = 9, first = true;
+        }
+    }
+    return (bits + width) / 8 + 1;
+}
+
+TEST(LzwRoundTrip, EveryCodeStandsInTheDictionaryWhenItIsRead)
+{
+    for (const Shape& shape : Shapes()) {
+        Bytes stream = LzwEncode(shape.bytes.data(), shape.bytes.size());
+        FormatReader reader{stream};
+        Bytes decoded;
+        reader.Decode(decoded);
+        ASSERT_FALSE(testing::Test::HasFatalFailure()) << shape.name;
+        EXPECT_TRUE(decoded == shape.bytes) << shape.name;
+        EXPECT_LE(reader.maxCode, 8189u) << shape.name;
+        EXPECT_GE(reader.clears, shape.clears) << shape.name;
+        // The padding: one to eight zero bits up to the stream's last byte.
+        EXPECT_EQ(stream.size(), reader.bit / 8 + 1) << shape.name;
+    }
+}
+
+TEST(LzwRoundTrip, ShorterPhrasesMakeSmallerStreamsThanTheLongestMatch)
+{
+    // A shorter phrase defines a string that is already there: the reader
+    // sees it as a duplicate, and the stream must come out smaller for it.
+    for (const Shape& shape : Shapes()) {
+        if (shape.bytes.size() < 100000)
+            continue;
+        Bytes stream = LzwEncode(shape.bytes.data(), shape.bytes.size());
+        FormatReader reader{stream};
+        Bytes decoded;
+        reader.Decode(decoded);
+        size_t greedy = GreedySize(shape.bytes);
+        EXPECT_LE(stream.size(), greedy) << shape.name;
+        if (reader.duplicates > 0)
+            EXPECT_LT(stream.size(), greedy) << shape.name << ": " << reader.duplicates << " shorter phrases";
+    }
+    Bytes words = Shapes()[6].bytes;
+    ASSERT_STREQ("words", Shapes()[6].name);
+    EXPECT_LT(LzwEncode(words.data(), words.size()).size() * 100, GreedySize(words) * 99)
+        << "the look-ahead gains less than 1% on words";
 }
