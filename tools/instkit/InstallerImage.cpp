@@ -26,10 +26,12 @@ const Resource* InstallerImage::Part(int id) const
     return FindResourceEntry(resources, DataFileType(), ResourceKey::Id((uint16_t)id));
 }
 
-InstallerImage ReadInstallerImage(const std::string& path)
+InstallerImage ReadInstallerImage(const std::string& path) { return ParseInstallerImage(ReadWholeFile(path), path); }
+
+InstallerImage ParseInstallerImage(Bytes bytes, const std::string& path)
 {
     InstallerImage installer;
-    installer.bytes = ReadWholeFile(path);
+    installer.bytes = std::move(bytes);
     try {
         installer.layout = ReadPeLayout(installer.bytes);
         installer.resources = ReadResources(installer.bytes, installer.layout);
@@ -60,9 +62,17 @@ Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const 
 {
     try {
         PeLayout layout = ReadPeLayout(stub);
+        auto replaced = [&](const Resource& resource) {
+            if (resource.type == DataFileType())
+                return true;
+            for (const Resource& own : parts.identity)
+                if (resource.type == own.type)
+                    return true;
+            return false;
+        };
         std::vector<Resource> kept;
         for (const Resource& resource : ReadResources(stub, layout))
-            if (!(resource.type == DataFileType()))
+            if (!replaced(resource))
                 kept.push_back(resource);
         uint16_t language = kept.empty() ? 0 : kept.front().language;
 
@@ -80,12 +90,17 @@ Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const 
             add(SETUP_ARCHIVE_RESOURCE, parts.setupArchive->data(), parts.setupArchive->size());
         if (parts.productArchive)
             add(PRODUCT_ARCHIVE_RESOURCE, parts.productArchive->data(), parts.productArchive->size());
-        if (parts.setupArchive && parts.productArchive) {
-            PayloadCheckValues values;
-            values.setupArchive = Crc32(0, parts.setupArchive->data(), parts.setupArchive->size());
-            values.productArchive = Crc32(0, parts.productArchive->data(), parts.productArchive->size());
-            FormatPayloadCheck(values, check);
-            add(PAYLOAD_CHECK_RESOURCE, check, sizeof check);
+        // Written for every build: without it one changed bit of the
+        // archive a build carries would pass unnoticed.
+        auto crcOf = [](const Bytes* archive) { return archive ? Crc32(0, archive->data(), archive->size()) : Crc32(0, "", 0); };
+        PayloadCheckValues values;
+        values.setupArchive = crcOf(parts.setupArchive);
+        values.productArchive = crcOf(parts.productArchive);
+        FormatPayloadCheck(values, check);
+        add(PAYLOAD_CHECK_RESOURCE, check, sizeof check);
+        for (Resource resource : parts.identity) {
+            resource.language = language;
+            resources.push_back(resource);
         }
         return ReplaceResources(stub, resources);
     } catch (const PeFault& fault) {

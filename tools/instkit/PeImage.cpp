@@ -130,3 +130,32 @@ uint32_t PeChecksum(const Bytes& image, size_t checksumOffset)
     }
     return (uint32_t)(sum + image.size());
 }
+
+PeCertificateTable CertificateTable(const Bytes& image, const PeLayout& layout)
+{
+    PeRange entry = DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY);
+    if (entry.size == 0)
+        return PeCertificateTable{0, 0};
+    if (entry.rva > image.size() || image.size() - entry.rva < entry.size)
+        throw PeFault("has a signature (certificate table) reaching past the end of the file");
+    if ((size_t)entry.rva + entry.size != image.size())
+        throw PeFault("has bytes after its signature (certificate table)");
+    for (const PeSection& section : layout.sections)
+        if (section.rawSize && (uint64_t)section.rawOffset + section.rawSize > entry.rva)
+            throw PeFault("has a signature (certificate table) inside the data of its sections");
+    return PeCertificateTable{entry.rva, entry.size};
+}
+
+Bytes WithoutSignature(const Bytes& image)
+{
+    PeLayout layout = ReadPeLayout(image);
+    PeCertificateTable table = CertificateTable(image, layout);
+    if (table.size == 0)
+        return image;
+    Bytes out(image.begin(), image.begin() + table.offset);
+    size_t entry = layout.directoryOffset + PeLayout::CERTIFICATE_DIRECTORY * 8;
+    WriteU32(out, entry, 0);
+    WriteU32(out, entry + 4, 0);
+    WriteU32(out, layout.checksumOffset, PeChecksum(out, layout.checksumOffset));
+    return out;
+}

@@ -66,6 +66,23 @@ PeRange DataDirectory(const Bytes& image, const PeLayout& layout, uint32_t index
 // must hold whole; throws PeFault naming what (e.g. "the resource directory").
 size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, uint32_t size, const char* what);
 
+// The certificate table, where an Authenticode signature lies: data
+// directory 4 gives its file offset (not an address) and size. {0, 0} when
+// the image is unsigned. Throws PeFault when the table is not whole inside
+// the file, starts inside a section's data, or does not end the file:
+// such an image cannot be signed again or have its signature taken off
+// without moving bytes that the signature covers.
+struct PeCertificateTable {
+    size_t offset;
+    size_t size;
+};
+PeCertificateTable CertificateTable(const Bytes& image, const PeLayout& layout);
+
+// The image without its certificate table: the table cut off the end, its
+// data directory entry zeroed and the header checksum reckoned anew; the
+// image itself when it is unsigned. Throws PeFault as CertificateTable.
+Bytes WithoutSignature(const Bytes& image);
+
 // The header checksum of the image, as the system's image loader checks it
 // for drivers: 16-bit sums with carry, the checksum field counted as zero,
 // plus the file's length.

@@ -5,8 +5,9 @@ namespace {
 uint32_t Align(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
 // The resource section, refused unless growing or shrinking it moves
-// nothing else: no section after it in memory or in the file, no bytes
-// after it in the file, no signature (which the change would break).
+// nothing but the bytes after all sections (an overlay, which follows it
+// to its new end): no section after it in memory or in the file, and no
+// signature, which would not hold for the changed image.
 const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout, uint32_t rva)
 {
     if (rva == 0)
@@ -27,8 +28,8 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
         if (section.virtualAddress + extent > found->virtualAddress)
             throw PeFault("has a section that overlaps its resource section");
     }
-    if ((uint64_t)found->rawOffset + found->rawSize != image.size())
-        throw PeFault("does not end with its resource section");
+    if ((uint64_t)found->rawOffset + found->rawSize > image.size())
+        throw PeFault("is cut short inside its resource section");
     if (DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY).size)
         throw PeFault("is signed: a signature would not hold for a changed program");
     return *found;
@@ -51,6 +52,7 @@ Bytes ReplaceResources(const Bytes& image, const std::vector<Resource>& resource
     Bytes out(image.begin(), image.begin() + section.rawOffset);
     out.insert(out.end(), content.begin(), content.end());
     out.resize((size_t)section.rawOffset + rawSize, 0);
+    out.insert(out.end(), image.begin() + section.rawOffset + section.rawSize, image.end());
 
     WriteU32(out, section.headerOffset + 8, size);       // VirtualSize
     WriteU32(out, section.headerOffset + 16, rawSize);   // SizeOfRawData
