@@ -21,12 +21,14 @@ const unsigned char* FindPayloadResource(int id, size_t* size)
     return data;
 }
 
-// True when the resource is not carried or matches its check value.
+// True when the resource matches its check value; a resource not carried
+// counts as empty, as instkit reckons it, so that one taken out of a build
+// is found as damage too.
 bool MatchesCheckValue(int id, unsigned long expected)
 {
-    size_t size;
+    size_t size = 0;
     const unsigned char* data = FindPayloadResource(id, &size);
-    return !data || Crc32(0, data, size) == expected;
+    return data ? Crc32(0, data, size) == expected : Crc32(0, "", 0) == expected;
 }
 
 }

@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "ProgressLine.h"
 
+#include "ArchiveWalk.h"
 #include "BrandingBlock.h"
 #include "BrandingFileCheck.h"
 #include "IconResource.h"
@@ -164,8 +165,13 @@ std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const
 {
     if (part.kind == PartSource::LEFT_OUT)
         return nullptr;
-    if (part.kind == PartSource::ARCHIVE)
+    if (part.kind == PartSource::ARCHIVE) {
+        // A ready archive is held to the rule that a folder's files are.
+        if (!CheckArchiveEntries(part.path, "the " + std::string(name) + " archive '" + part.path + "'",
+                                 [](const std::string&, unsigned long long) {}))
+            throw std::runtime_error("The " + std::string(name) + " archive '" + part.path + "' does not unpack.");
         return std::make_unique<Bytes>(ReadWholeFile(part.path));
+    }
     std::vector<std::string> files = FolderFiles(part.path);
     if (files.empty())
         throw std::runtime_error("The " + std::string(name) + " folder '" + part.path + "' holds no files.");

@@ -56,7 +56,9 @@ int Verify(const std::vector<std::string>& arguments)
     size_t entries[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         const std::string* archive = payload.Archive(payloadArchiveParts[i]);
-        if (archive && !WalkArchive(*archive, [&](const std::string&, unsigned long long) { ++entries[i]; }))
+        std::string which = std::string("the ") + payloadArchiveParts[i].name + " (DataFile " +
+                            std::to_string(payloadArchiveParts[i].id) + ") of " + file;
+        if (archive && !CheckArchiveEntries(*archive, which, [&](const std::string&, unsigned long long) { ++entries[i]; }))
             return EXIT_FAILED;
     }
     auto count = [&](int i) { return std::to_string(entries[i]) + " " + payloadArchiveParts[i].folder; };

@@ -25,6 +25,18 @@ struct DirectoryReader {
     std::set<uint32_t> visitedTables;
     std::vector<Resource> resources;
     size_t entries = 0;
+    // UTF-16 units of the names that the resources hold: each resource
+    // keeps its type's and its name's own copy, so a directory of many
+    // long names that share their bytes in the file would otherwise take
+    // thousands of times the file's size.
+    size_t nameUnits = 0;
+
+    void CountNames(size_t units)
+    {
+        nameUnits += units;
+        if (nameUnits > image.size() + MAX_ENTRIES)
+            throw PeFault("has a resource directory whose names take more room than the whole file");
+    }
 
     void Need(uint32_t offset, uint32_t size, const char* what)
     {
@@ -42,6 +54,7 @@ struct DirectoryReader {
         Need(at, 2, "name");
         uint16_t length = ReadU16(image, base + at);
         Need(at + 2, 2u * length, "name");
+        CountNames(length);
         ResourceKey key{true, 0, std::u16string()};
         for (uint16_t i = 0; i < length; ++i)
             key.name += (char16_t)ReadU16(image, base + at + 2 + 2u * i);
@@ -74,6 +87,7 @@ struct DirectoryReader {
             if ((target & SUBTABLE) || keys[2].named)
                 throw PeFault("has a resource directory with a table where a language's data belongs");
             Need(target, LEAF_SIZE, "data entry");
+            CountNames(keys[0].name.size() + keys[1].name.size());
             Resource resource;
             resource.type = keys[0];
             resource.name = keys[1];

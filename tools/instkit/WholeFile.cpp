@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 std::vector<unsigned char> ReadWholeFile(const std::string& path)
@@ -48,11 +51,23 @@ void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>&
                       fs::perms::others_read | fs::perms::others_exec;
     }
     if (!error) {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-        out.close();
-        if (!out)
+        // A new file of its own: whatever stands at the temporary name (a
+        // leftover, a link planted there) is removed, not written through.
+        fs::remove(temporary, error);
+        int fd = error ? -1 : open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        size_t done = 0;
+        while (fd >= 0 && done < bytes.size()) {
+            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += (size_t)n;
+        }
+        if (!error && (fd < 0 || done < bytes.size()))
             error = std::error_code(errno ? errno : EIO, std::generic_category());
+        if (fd >= 0 && close(fd) != 0 && !error)
+            error = std::error_code(errno, std::generic_category());
     }
     if (!error)
         fs::permissions(temporary, permissions, error);
