@@ -58,7 +58,7 @@ int Brand(const std::vector<std::string>& arguments)
         branding = ReadBlockBrandingFile(rest[1]);
 
     InstallerImage installer =
-        ParseInstallerImage(UnsignedForRewrite(ReadWholeFile(installerPath), installerPath, key), installerPath);
+        ParseInstallerImage(UnsignedForRewrite(ReadWholeFile(installerPath), "'" + installerPath + "'", key), installerPath);
     unsigned char* block = installer.bytes.data() + FindBrandingBlock(installer, installerPath);
     if (clear)
         FillUnbrandedBlock(block);

@@ -224,7 +224,7 @@ int Build(const std::vector<std::string>& arguments)
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
 
     // A signed stub loses its signature; the installer gets its own.
-    Bytes stub = UnsignedForRewrite(ReadWholeFile(options.stub), options.stub, options.key);
+    Bytes stub = UnsignedForRewrite(ReadWholeFile(options.stub), "The stub '" + options.stub + "'", options.key);
     std::list<Bytes> identityData;
     std::vector<Resource> identity = IdentityResources(options, identityData);
     Bytes block(BRANDING_BLOCK_SIZE);

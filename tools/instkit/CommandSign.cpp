@@ -20,7 +20,7 @@ int Sign(const std::vector<std::string>& arguments)
     CheckSigningKey(key, false);
     const std::string& path = paths[0];
     // A signed file is signed anew, not given a second signature.
-    WriteSigned(path, UnsignedForRewrite(ReadWholeFile(path), path, key), key);
+    WriteSigned(path, UnsignedForRewrite(ReadWholeFile(path), "'" + path + "'", key), key);
     Bytes signed_ = ReadWholeFile(path);
     std::printf("'%s': %s.\n", path.c_str(), SignatureSummary(ReadPeSignature(signed_, ReadPeLayout(signed_))).c_str());
     return EXIT_DONE;

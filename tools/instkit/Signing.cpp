@@ -144,7 +144,7 @@ void WriteSigned(const std::string& path, const Bytes& image, const SigningKey& 
     ReplaceWholeFile(path, ReadWholeFile(signedCopy));
 }
 
-Bytes UnsignedForRewrite(const Bytes& image, const std::string& path, const SigningKey& key)
+Bytes UnsignedForRewrite(const Bytes& image, const std::string& subject, const SigningKey& key)
 {
     try {
         PeLayout layout = ReadPeLayout(image);
@@ -158,10 +158,10 @@ Bytes UnsignedForRewrite(const Bytes& image, const std::string& path, const Sign
         } catch (const PeFault&) {
             // Unreadable, it is a signature all the same.
         }
-        throw std::runtime_error("'" + path + "' is signed" + signer +
+        throw std::runtime_error(subject + " is signed" + signer +
                                  "; changing it would leave a signature that no longer holds. Give the signing "
                                  "key (--pkcs12 FILE, or --key KEY.pem --cert CERT.pem) to sign it again.");
     } catch (const PeFault& fault) {
-        throw std::runtime_error("'" + path + "' " + fault.what() + ".");
+        throw std::runtime_error(subject + " " + fault.what() + ".");
     }
 }

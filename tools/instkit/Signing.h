@@ -41,5 +41,6 @@ void WriteSigned(const std::string& path, const Bytes& image, const SigningKey& 
 
 // The image a command may rewrite: a signed one without its signature
 // when a key is given (the command signs its result with it), refused
-// naming the signer when not. Throws std::runtime_error naming path.
-Bytes UnsignedForRewrite(const Bytes& image, const std::string& path, const SigningKey& key);
+// naming the signer when not. Throws std::runtime_error whose text starts
+// with subject ("'Installer.exe'", "The stub 'Installer.exe'").
+Bytes UnsignedForRewrite(const Bytes& image, const std::string& subject, const SigningKey& key);
