@@ -59,11 +59,12 @@ def main(scratch):
     # The delivered and the branded installer.
     status, listing = instkit("list", DELIVERED)
     lines = listing.splitlines()
-    check("list of the delivered installer: status and first lines", (0, ["branding: unbranded", "setup/Setup.exe"]),
-          (status, [lines[0], lines[1].split("\t")[0]] if len(lines) > 1 else lines))
+    check("list of the delivered installer: status and first lines",
+          (0, ["branding: unbranded", "signature: unsigned", "setup/Setup.exe"]),
+          (status, [lines[0], lines[1], lines[2].split("\t")[0]] if len(lines) > 2 else lines))
     check("entries of the delivered product archive", 16, len([l for l in lines if l.startswith("product/")]))
     status, text = instkit("verify", DELIVERED)
-    check("verify of the delivered installer", (0, True), (status, "is sound: unbranded; 1 setup and 16 product entries, check values match" in text))
+    check("verify of the delivered installer", (0, True), (status, "is sound: unsigned; unbranded; 1 setup and 16 product entries, check values match" in text))
     out = os.path.join(scratch, "delivered")
     check("extract of the delivered installer", 0, instkit("extract", DELIVERED, out)[0])
     check("extracted setup program", open(SETUP, "rb").read(),

@@ -14,6 +14,7 @@
 #include "PayloadArchiveWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -167,9 +168,12 @@ std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const
         return nullptr;
     if (part.kind == PartSource::ARCHIVE) {
         // A ready archive is held to the rule that a folder's files are.
+        // One that is damaged is carried as given (the tests of a damaged
+        // download need such builds), but not without a word.
         if (!CheckArchiveEntries(part.path, "the " + std::string(name) + " archive '" + part.path + "'",
                                  [](const std::string&, unsigned long long) {}))
-            throw std::runtime_error("The " + std::string(name) + " archive '" + part.path + "' does not unpack.");
+            std::fprintf(stderr, "instkit build: the %s archive '%s' is carried as it is; only the names before "
+                                 "its damage were checked.\n", name, part.path.c_str());
         return std::make_unique<Bytes>(ReadWholeFile(part.path));
     }
     std::vector<std::string> files = FolderFiles(part.path);
@@ -209,9 +213,9 @@ std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<B
     }
     if (!options.icon.empty()) {
         std::vector<IconImage> images = ReadIconFile(ReadWholeFile(options.icon), options.icon);
+        add(ICON_GROUP_RESOURCE_TYPE, 1, BuildIconGroup(images));
         for (size_t i = 0; i < images.size(); ++i)
             add(ICON_RESOURCE_TYPE, (uint16_t)(i + 1), std::move(images[i].data));
-        add(ICON_GROUP_RESOURCE_TYPE, 1, BuildIconGroup(images));
     }
     return resources;
 }
