@@ -123,6 +123,10 @@ TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
     Bytes noResources = MakeImage({{".text", Bytes(8, 1), false}}, build);
     Bytes cut = MakeStub();
     cut.resize(cut.size() - 1);
+    // The resource section's data said to start inside the section table,
+    // which a new section would overwrite.
+    Bytes overHeaders = MakeStub();
+    Put32(overHeaders, SECTION_TABLE + 40 + 20, SECTION_TABLE);
     Bytes signature = MakeStub();
     Put32(signature, OPTIONAL_HEADER + 96 + 4 * 8, 0x800);
     Put32(signature, OPTIONAL_HEADER + 96 + 4 * 8 + 4, 0x10);
@@ -136,6 +140,7 @@ TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
         {"a section after the resources", notLast, "has a section after its resource section"},
         {"no resources", noResources, "has no resource section"},
         {"cut short", cut, "is cut short inside its resource section"},
+        {"data over the headers", overHeaders, "has its resource section inside its headers"},
         {"a signature", signature, "is signed: a signature would not hold for a changed program"},
         {"a directory inside a section", inside, "has a resource directory that does not start a section"},
     };
@@ -212,6 +217,7 @@ TEST(PeImage, ASignatureIsTakenOffWholeOrRefused)
         {"past the end", withEntry((uint32_t)signedImage.size() - 8, 16),
          "has a signature (certificate table) reaching past the end of the file"},
         {"bytes after it", trailing, "has bytes after its signature (certificate table)"},
+        {"the whole file", withEntry(0, (uint32_t)signedImage.size()), "has a signature (certificate table) inside its headers"},
         {"inside a section", withEntry(layout.sections[1].rawOffset, (uint32_t)(signedImage.size() - layout.sections[1].rawOffset)),
          "has a signature (certificate table) inside the data of its sections"},
     };

@@ -131,6 +131,14 @@ uint32_t PeChecksum(const Bytes& image, size_t checksumOffset)
     return (uint32_t)(sum + image.size());
 }
 
+size_t HeadersEnd(const PeLayout& layout)
+{
+    size_t end = layout.directoryOffset + (size_t)layout.directoryCount * 8;
+    if (!layout.sections.empty() && layout.sections.back().headerOffset + SECTION_HEADER_SIZE > end)
+        end = layout.sections.back().headerOffset + SECTION_HEADER_SIZE;
+    return end;
+}
+
 PeCertificateTable CertificateTable(const Bytes& image, const PeLayout& layout)
 {
     PeRange entry = DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY);
@@ -140,6 +148,8 @@ PeCertificateTable CertificateTable(const Bytes& image, const PeLayout& layout)
         throw PeFault("has a signature (certificate table) reaching past the end of the file");
     if ((size_t)entry.rva + entry.size != image.size())
         throw PeFault("has bytes after its signature (certificate table)");
+    if (entry.rva < HeadersEnd(layout))
+        throw PeFault("has a signature (certificate table) inside its headers");
     for (const PeSection& section : layout.sections)
         if (section.rawSize && (uint64_t)section.rawOffset + section.rawSize > entry.rva)
             throw PeFault("has a signature (certificate table) inside the data of its sections");

@@ -66,6 +66,10 @@ PeRange DataDirectory(const Bytes& image, const PeLayout& layout, uint32_t index
 // must hold whole; throws PeFault naming what (e.g. "the resource directory").
 size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, uint32_t size, const char* what);
 
+// The end of the headers: of the data directory and the section table,
+// which no section's data nor a signature may overlap.
+size_t HeadersEnd(const PeLayout& layout);
+
 // The certificate table, where an Authenticode signature lies: data
 // directory 4 gives its file offset (not an address) and size. {0, 0} when
 // the image is unsigned. Throws PeFault when the table is not whole inside

@@ -18,6 +18,8 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
             found = &section;
     if (!found)
         throw PeFault("has a resource directory that does not start a section");
+    if (found->rawOffset < HeadersEnd(layout))
+        throw PeFault("has its resource section inside its headers");
     for (const PeSection& section : layout.sections) {
         if (&section == found)
             continue;
