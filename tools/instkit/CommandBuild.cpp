@@ -162,7 +162,9 @@ bool HoldsSetupProgram(const std::vector<std::string>& files)
     return false;
 }
 
-std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const TemporaryFolder& scratch)
+// The path of the part's archive: the ready one, or the folder packed
+// into scratch; null when the part is left out.
+std::unique_ptr<std::string> ArchiveOf(const PartSource& part, const char* name, const TemporaryFolder& scratch)
 {
     if (part.kind == PartSource::LEFT_OUT)
         return nullptr;
@@ -174,7 +176,7 @@ std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const
                                  [](const std::string&, unsigned long long) {}))
             std::fprintf(stderr, "instkit build: the %s archive '%s' is carried as it is; only the names before "
                                  "its damage were checked.\n", name, part.path.c_str());
-        return std::make_unique<Bytes>(ReadWholeFile(part.path));
+        return std::make_unique<std::string>(part.path);
     }
     std::vector<std::string> files = FolderFiles(part.path);
     if (files.empty())
@@ -188,7 +190,7 @@ std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const
         int percent = total ? (int)(done * 100 / total) : 100;
         progress.Show("packing " + std::to_string(percent) + "%  " + file);
     });
-    return std::make_unique<Bytes>(ReadWholeFile(archive));
+    return std::make_unique<std::string>(archive);
 }
 
 // The version resource and the icons that the options ask for; their
@@ -239,8 +241,8 @@ int Build(const std::vector<std::string>& arguments)
         FillBrandedBlock(block.data(), branding.data(), branding.size());
     }
     TemporaryFolder scratch;
-    std::unique_ptr<Bytes> setup = ArchiveOf(options.setup, "setup", scratch);
-    std::unique_ptr<Bytes> product = ArchiveOf(options.product, "product", scratch);
+    std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
+    std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
     InstallerParts parts = {&block, setup.get(), product.get(), identity};
     WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
     return EXIT_DONE;

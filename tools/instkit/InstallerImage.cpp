@@ -5,6 +5,7 @@
 #include "ResourceSection.h"
 #include "WholeFile.h"
 
+
 namespace {
 
 std::runtime_error FaultOf(const std::string& path, const PeFault& fault)
@@ -15,6 +16,25 @@ std::runtime_error FaultOf(const std::string& path, const PeFault& fault)
 unsigned long CrcOf(const Resource* resource)
 {
     return resource ? Crc32(0, resource->data, resource->size) : Crc32(0, "", 0);
+}
+
+// The archive file's CRC-32 and size, read in chunks; an archive not
+// given counts as empty.
+unsigned long CrcOfFile(const std::string* path, uint32_t* size)
+{
+    unsigned long crc = Crc32(0, "", 0);
+    *size = 0;
+    if (!path)
+        return crc;
+    uint64_t total = 0;
+    ReadFileInChunks(*path, [&](const unsigned char* bytes, size_t count) {
+        crc = Crc32(crc, bytes, count);
+        total += count;
+    });
+    if (total > 0x7FFFFFFFu)
+        throw std::runtime_error("The archive '" + *path + "' has more than 2 GB, more than an installer can carry.");
+    *size = (uint32_t)total;
+    return crc;
 }
 
 }
@@ -58,7 +78,7 @@ void CheckPayloadValues(const InstallerImage& installer, const std::string& path
                                  "its check value.");
 }
 
-Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts)
+FileContent BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts)
 {
     try {
         PeLayout layout = ReadPeLayout(stub);
@@ -70,39 +90,39 @@ Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const 
                     return true;
             return false;
         };
-        std::vector<Resource> kept;
+        std::vector<Resource> resources;
         for (const Resource& resource : ReadResources(stub, layout))
             if (!replaced(resource))
-                kept.push_back(resource);
-        uint16_t language = kept.empty() ? 0 : kept.front().language;
-
-        unsigned char check[PAYLOAD_CHECK_SIZE];
-        std::vector<Resource> resources = kept;
-        auto add = [&](int id, const unsigned char* data, size_t size) {
-            if (size > 0x7FFFFFFFu)
-                throw PeFault("would carry a resource of more than 2 GB");
-            resources.push_back(Resource{DataFileType(), ResourceKey::Id((uint16_t)id), language, 0, data,
-                                         (uint32_t)size});
+                resources.push_back(resource);
+        uint16_t language = resources.empty() ? 0 : resources.front().language;
+        auto add = [&](int id, const unsigned char* data, uint32_t size, const std::string* file) {
+            resources.push_back(Resource{DataFileType(), ResourceKey::Id((uint16_t)id), language, 0, data, size,
+                                         file ? file->c_str() : nullptr});
         };
-        if (parts.brandingBlock)
-            add(BRANDING_RESOURCE, parts.brandingBlock->data(), parts.brandingBlock->size());
-        if (parts.setupArchive)
-            add(SETUP_ARCHIVE_RESOURCE, parts.setupArchive->data(), parts.setupArchive->size());
-        if (parts.productArchive)
-            add(PRODUCT_ARCHIVE_RESOURCE, parts.productArchive->data(), parts.productArchive->size());
+
         // Written for every build: without it one changed bit of the
         // archive a build carries would pass unnoticed.
-        auto crcOf = [](const Bytes* archive) { return archive ? Crc32(0, archive->data(), archive->size()) : Crc32(0, "", 0); };
         PayloadCheckValues values;
-        values.setupArchive = crcOf(parts.setupArchive);
-        values.productArchive = crcOf(parts.productArchive);
+        uint32_t setupSize, productSize;
+        values.setupArchive = CrcOfFile(parts.setupArchive, &setupSize);
+        values.productArchive = CrcOfFile(parts.productArchive, &productSize);
+        unsigned char check[PAYLOAD_CHECK_SIZE];
         FormatPayloadCheck(values, check);
-        add(PAYLOAD_CHECK_RESOURCE, check, sizeof check);
+
+        if (parts.brandingBlock)
+            add(BRANDING_RESOURCE, parts.brandingBlock->data(), (uint32_t)parts.brandingBlock->size(), nullptr);
+        if (parts.setupArchive)
+            add(SETUP_ARCHIVE_RESOURCE, nullptr, setupSize, parts.setupArchive);
+        if (parts.productArchive)
+            add(PRODUCT_ARCHIVE_RESOURCE, nullptr, productSize, parts.productArchive);
+        add(PAYLOAD_CHECK_RESOURCE, check, sizeof check, nullptr);
         for (Resource resource : parts.identity) {
             resource.language = language;
             resources.push_back(resource);
         }
-        return ReplaceResources(stub, resources);
+        // The data in memory is copied into the content now; the archives
+        // are read by path as it is written.
+        return ReplaceResourcesStreamed(stub, resources);
     } catch (const PeFault& fault) {
         throw std::runtime_error("The stub '" + stubPath + "' " + fault.what() + ".");
     }

@@ -116,19 +116,26 @@ size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, ui
     throw PeFault(std::string("has ") + what + " outside its sections");
 }
 
+void PeChecksumSum::Add(const unsigned char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, ++length) {
+        sum += (length & 1) ? (uint32_t)bytes[i] << 8 : bytes[i];
+        // The carry folds back in at every word, as the loader adds.
+        if (length & 1)
+            sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+}
+
 uint32_t PeChecksum(const Bytes& image, size_t checksumOffset)
 {
-    auto byteAt = [&](size_t i) -> uint32_t {
-        if (i >= image.size() || (i >= checksumOffset && i - checksumOffset < 4))
-            return 0;
-        return image[i];
-    };
-    uint64_t sum = 0;
-    for (size_t i = 0; i < image.size(); i += 2) {
-        sum += byteAt(i) | byteAt(i + 1) << 8;
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    return (uint32_t)(sum + image.size());
+    static const unsigned char zero[4] = {0, 0, 0, 0};
+    PeChecksumSum sum;
+    size_t field = checksumOffset < image.size() ? checksumOffset : image.size();
+    size_t after = image.size() - field < 4 ? image.size() : field + 4;
+    sum.Add(image.data(), field);
+    sum.Add(zero, after - field);
+    sum.Add(image.data() + after, image.size() - after);
+    return sum.Finish();
 }
 
 size_t HeadersEnd(const PeLayout& layout)

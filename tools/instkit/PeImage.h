@@ -91,3 +91,16 @@ Bytes WithoutSignature(const Bytes& image);
 // for drivers: 16-bit sums with carry, the checksum field counted as zero,
 // plus the file's length.
 uint32_t PeChecksum(const Bytes& image, size_t checksumOffset);
+
+// The same sum over a file given piece by piece, for an image that is
+// written without being held in memory (its checksum field zero).
+class PeChecksumSum {
+public:
+    void Add(const unsigned char* bytes, size_t count);
+    // A last odd byte is a word of its own, its carry folded too.
+    uint32_t Finish() const { return (uint32_t)((sum & 0xFFFF) + (sum >> 16) + length); }
+
+private:
+    uint64_t sum = 0;
+    uint64_t length = 0;
+};

@@ -178,7 +178,7 @@ const Resource* FindResourceEntry(const std::vector<Resource>& resources, const 
     return nullptr;
 }
 
-Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
+ResourceSectionLayout LayOutResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
 {
     auto order = [](const Resource& a, const Resource& b) {
         if (!(a.type == b.type))
@@ -260,16 +260,28 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
         typeFields.push_back(fieldsOf(t));
     for (const Table& t : nameTables)
         nameFields.push_back(fieldsOf(t));
-    std::vector<uint32_t> dataAt;
-    for (const Resource& r : resources) {
-        at = Align(at, DATA_ALIGNMENT);
-        dataAt.push_back(at);
-        if (r.size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
-            throw PeFault("would have a resource section past 2 GB");
-        at += r.size;
+    // The data held in memory first, then the data of files, so that the
+    // section's bytes end where the files' data begins.
+    std::vector<uint32_t> dataAt(resources.size());
+    uint32_t inMemoryEnd = at;
+    for (bool fromFiles : {false, true}) {
+        for (size_t i = 0; i < resources.size(); ++i) {
+            if ((resources[i].file != nullptr) != fromFiles)
+                continue;
+            at = Align(at, DATA_ALIGNMENT);
+            dataAt[i] = at;
+            if (resources[i].size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
+                throw PeFault("would have a resource section past 2 GB");
+            at += resources[i].size;
+        }
+        if (!fromFiles)
+            inMemoryEnd = at;
     }
 
-    Bytes out(at, 0);
+    ResourceSectionLayout layout;
+    layout.size = at;
+    Bytes& out = layout.bytes;
+    out.assign(inMemoryEnd, 0);
     PutTable(out, 0, root, rootFields);
     for (size_t t = 0; t < typeTables.size(); ++t)
         PutTable(out, typeAt[t], typeTables[t], typeFields[t]);
@@ -280,12 +292,27 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
         WriteU32(out, entry, sectionRva + dataAt[i]);
         WriteU32(out, entry + 4, resources[i].size);
         WriteU32(out, entry + 8, resources[i].codePage);
-        std::copy(resources[i].data, resources[i].data + resources[i].size, out.begin() + dataAt[i]);
+        if (resources[i].file)
+            layout.files.push_back({dataAt[i], resources[i].file, resources[i].size});
+        else
+            std::copy(resources[i].data, resources[i].data + resources[i].size, out.begin() + dataAt[i]);
     }
+    std::sort(layout.files.begin(), layout.files.end(),
+              [](const ResourceSectionLayout::FileData& a, const ResourceSectionLayout::FileData& b) {
+                  return a.offset < b.offset;
+              });
     for (const auto& s : strings) {
         WriteU16(out, s.second, (uint16_t)s.first.size());
         for (size_t c = 0; c < s.first.size(); ++c)
             WriteU16(out, s.second + 2 + 2 * c, s.first[c]);
     }
-    return out;
+    return layout;
+}
+
+Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
+{
+    ResourceSectionLayout layout = LayOutResourceSection(std::move(resources), sectionRva);
+    if (!layout.files.empty())
+        throw PeFault("would need the data of a file in memory");
+    return std::move(layout.bytes);
 }

@@ -117,13 +117,18 @@ void CheckSigningKey(const SigningKey& key, bool optional)
 
 void WriteSigned(const std::string& path, const Bytes& image, const SigningKey& key)
 {
+    WriteSigned(path, [&](const ByteWriter& write) { write(image.data(), image.size()); }, key);
+}
+
+void WriteSigned(const std::string& path, const FileContent& image, const SigningKey& key)
+{
     if (!key.Given()) {
         ReplaceWholeFile(path, image);
         return;
     }
     TemporaryFolder scratch;
     std::string unsignedCopy = scratch.File("unsigned.exe");
-    WriteWholeFile(unsignedCopy, image);
+    ReplaceWholeFile(unsignedCopy, image);
     std::vector<std::string> command = {SIGNING_TOOL, "sign", "-h", "sha256"};
     if (!key.pkcs12.empty())
         command.insert(command.end(), {"-pkcs12", key.pkcs12});
@@ -141,7 +146,7 @@ void WriteSigned(const std::string& path, const Bytes& image, const SigningKey& 
     if (status != 0)
         throw std::runtime_error("Couldn't sign '" + path + "': " + SIGNING_TOOL + " failed (exit status " +
                                  std::to_string(status) + "):\n" + Tail(log));
-    ReplaceWholeFile(path, ReadWholeFile(signedCopy));
+    ReplaceWholeFile(path, [&](const ByteWriter& write) { ReadFileInChunks(signedCopy, write); });
 }
 
 Bytes UnsignedForRewrite(const Bytes& image, const std::string& subject, const SigningKey& key)

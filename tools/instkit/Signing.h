@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PeImage.h"
+#include "WholeFile.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ void CheckSigningKey(const SigningKey& key, bool optional);
 // Replaces the file at path with the image, signed when a key is given;
 // the file is left as it was when signing fails. Throws
 // std::runtime_error naming the file and what osslsigncode said.
+void WriteSigned(const std::string& path, const FileContent& image, const SigningKey& key);
 void WriteSigned(const std::string& path, const Bytes& image, const SigningKey& key);
 
 // The image a command may rewrite: a signed one without its signature
