@@ -10,18 +10,11 @@ gives the same bytes, and its header checksum is the one Windows computes
 (reckoned here independently of instkit)."""
 
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
-failures = []
-
-
-def check(what, expected, got):
-    if expected != got:
-        failures.append("%s\n    expected: %r\n    got:      %r" % (what, expected, got))
+from checklist import check, failures, run_in_scratch
 
 
 def instkit(*arguments):
@@ -125,10 +118,4 @@ def main(scratch):
 
 if __name__ == "__main__":
     INSTKIT, STUB, DELIVERED, BRANDED, PLAIN, SETUP = sys.argv[1:7]
-    scratch = tempfile.mkdtemp(prefix="instkit-installers-")
-    try:
-        main(scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("\n".join(failures))
-    sys.exit(1 if failures else 0)
+    run_in_scratch("instkit-installers-", main)

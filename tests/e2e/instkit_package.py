@@ -11,14 +11,8 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-failures = []
-
-
-def check(what, expected, got):
-    if expected != got:
-        failures.append("%s\n    expected: %r\n    got:      %r" % (what, expected, got))
+from checklist import check, run_in_scratch
 
 
 def run(command, cwd=None):
@@ -72,10 +66,4 @@ def main(scratch):
 if __name__ == "__main__":
     MAKE_DEB, INSTKIT, STUB, VERSION, SETUP = sys.argv[1:6]
     PRODUCT = sys.argv[6:]
-    scratch = tempfile.mkdtemp(prefix="instkit-package-")
-    try:
-        main(scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("\n".join(failures))
-    sys.exit(1 if failures else 0)
+    run_in_scratch("instkit-package-", main)

@@ -14,17 +14,12 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 import pefile
 
-failures = []
+from checklist import check, failures, run_in_scratch
+
 SIGNER = "CN=Instkit Test Signer, O=Example"
-
-
-def check(what, expected, got):
-    if expected != got:
-        failures.append("%s\n    expected: %r\n    got:      %r" % (what, expected, got))
 
 
 def run(*command, env=None):
@@ -202,11 +197,4 @@ def identity(scratch):
 
 if __name__ == "__main__":
     INSTKIT, STUB, DELIVERED, ICON = sys.argv[1:5]
-    scratch = tempfile.mkdtemp(prefix="instkit-signing-")
-    try:
-        signing(scratch)
-        identity(scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("\n".join(failures))
-    sys.exit(1 if failures else 0)
+    run_in_scratch("instkit-signing-", signing, identity)

@@ -43,10 +43,7 @@ size_t FindBrandingBlock(const InstallerImage& installer, const std::string& pat
 int Brand(const std::vector<std::string>& arguments)
 {
     SigningKey key;
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i)
-        if (!TakeSigningOption(arguments, i, key))
-            rest.push_back(arguments[i]);
+    std::vector<std::string> rest = TakeSigningOptions(arguments, key);
     bool clear = !rest.empty() && rest[0] == "--clear";
     if (rest.size() != 2)
         throw UsageError("an installer and a branding file, or --clear and an installer, are needed");

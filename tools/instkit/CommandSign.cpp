@@ -11,10 +11,7 @@ namespace {
 int Sign(const std::vector<std::string>& arguments)
 {
     SigningKey key;
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < arguments.size(); ++i)
-        if (!TakeSigningOption(arguments, i, key))
-            paths.push_back(arguments[i]);
+    std::vector<std::string> paths = TakeSigningOptions(arguments, key);
     if (paths.size() != 1)
         throw UsageError("one installer is needed");
     CheckSigningKey(key, false);

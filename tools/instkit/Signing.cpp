@@ -103,6 +103,15 @@ bool TakeSigningOption(const std::vector<std::string>& arguments, size_t& i, Sig
     return true;
 }
 
+std::vector<std::string> TakeSigningOptions(const std::vector<std::string>& arguments, SigningKey& key)
+{
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        if (!TakeSigningOption(arguments, i, key))
+            rest.push_back(arguments[i]);
+    return rest;
+}
+
 void CheckSigningKey(const SigningKey& key, bool optional)
 {
     if (!key.pkcs12.empty() && (!key.key.empty() || !key.cert.empty()))

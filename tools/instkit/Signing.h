@@ -31,6 +31,9 @@ extern const char signingOptionsUsage[];
 // UsageError for an option without its value.
 bool TakeSigningOption(const std::vector<std::string>& arguments, size_t& i, SigningKey& key);
 
+// The arguments without the signing options, which go into key.
+std::vector<std::string> TakeSigningOptions(const std::vector<std::string>& arguments, SigningKey& key);
+
 // Throws UsageError unless the options name one key: a PKCS#12 file, or a
 // key and a certificate; or, when optional, none at all.
 void CheckSigningKey(const SigningKey& key, bool optional);
