@@ -1,19 +1,22 @@
 #!/usr/bin/python3
-"""instkit_signing.py INSTKIT STUB.exe DELIVERED.exe ICON.ico
+"""instkit_signing.py INSTKIT STUB.exe DELIVERED.exe ICON.ico TSA.cnf
 
 Signing and identity of built installers, on the real stub and installer
 of this build, with a throw-away certificate made here: instkit sign with
 a PKCS#12 file or a PEM key and certificate, the password from a file or
 the environment; osslsigncode, the reference, finds the digest sound; a
 changed byte is found by instkit verify; brand and build on a signed file
-sign again with the key or refuse without it, leaving the file as it was.
+sign again with the key or refuse without it, leaving the file as it was; a
+timestamp from a local RFC 3161 server is in the signature.
 The version resource and the icon that build writes are read back with
 pefile, a reader independent of instkit."""
 
+import http.server
 import os
 import shutil
 import subprocess
 import sys
+import threading
 
 import pefile
 
@@ -138,6 +141,58 @@ def signing(scratch):
     check("verify of the build", 0, instkit("verify", out)[0])
 
 
+def local_timestamp_server(scratch):
+    """An RFC 3161 server on this machine, answering with openssl ts -reply
+    under a throw-away TSA certificate; returns the server and its URL."""
+    tsa_key, tsa_cert = os.path.join(scratch, "tsa.key"), os.path.join(scratch, "tsa.pem")
+    serial = os.path.join(scratch, "tsa.serial")
+    open(serial, "w").write("01\n")
+    environment = dict(os.environ, TSA_SERIAL=serial)
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Instkit Test TSA",
+        "-keyout", tsa_key, "-out", tsa_cert, "-config", TSA_CONFIG, "-extensions", "tsa_ext", env=environment)
+
+    class Authority(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            query, reply = os.path.join(scratch, "query.tsq"), os.path.join(scratch, "reply.tsr")
+            open(query, "wb").write(self.rfile.read(int(self.headers["Content-Length"])))
+            subprocess.run(["openssl", "ts", "-reply", "-config", TSA_CONFIG, "-section", "tsa_config",
+                            "-queryfile", query, "-signer", tsa_cert, "-inkey", tsa_key, "-out", reply],
+                           capture_output=True, env=environment)
+            body = open(reply, "rb").read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/timestamp-reply")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *arguments):
+            pass
+
+    server = http.server.HTTPServer(("127.0.0.1", 0), Authority)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1], tsa_cert
+
+
+def timestamp(scratch):
+    key, cert, _, _ = make_keys(scratch)
+    server, url, tsa_cert = local_timestamp_server(scratch)
+    try:
+        stamped = copy(scratch, "stamped.exe")
+        check("sign with a timestamp", 0, instkit("sign", stamped, "--key", key, "--cert", cert, "--timestamp", url)[0])
+        _, text = run("osslsigncode", "verify", "-in", stamped, "-TSA-CAfile", tsa_cert)
+        check("the reference finds the timestamp and its signature sound", (True, True),
+              ("Timestamp time:" in text, "Timestamp Server Signature verification: ok" in text))
+        check("the reference's digest", True, reference_digest_matches(stamped))
+    finally:
+        server.shutdown()
+        server.server_close()
+    # A server that does not answer: the file is left as it was.
+    unstamped = copy(scratch, "unstamped.exe")
+    status, text = instkit("sign", unstamped, "--key", key, "--cert", cert, "--timestamp", url)
+    check("sign with a timestamp server that does not answer", (1, True, True),
+          (status, "Couldn't sign '%s'" % unstamped in text, open(unstamped, "rb").read() == open(DELIVERED, "rb").read()))
+
+
 def identity(scratch):
     out = os.path.join(scratch, "versioned.exe")
     status, text = instkit("build", "-o", out, "--stub", STUB, "--no-setup", "--no-product",
@@ -196,5 +251,5 @@ def identity(scratch):
 
 
 if __name__ == "__main__":
-    INSTKIT, STUB, DELIVERED, ICON = sys.argv[1:5]
-    run_in_scratch("instkit-signing-", signing, identity)
+    INSTKIT, STUB, DELIVERED, ICON, TSA_CONFIG = sys.argv[1:6]
+    run_in_scratch("instkit-signing-", signing, timestamp, identity)

@@ -177,3 +177,25 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("windows of the upgrade by the installer branded in place", [], windows_of(branded))
     s.check.equal("the branded server", crc32_of(s.config["samples"]["server"]),
                   (files(t, BRANDED_SERVER) + [{}])[0].get("crc32"))
+
+
+@scenario("winxp")
+def damaged_build_without_a_setup_archive_is_refused(s):
+    """A build made without a setup archive carries check values too: one
+    bit changed in its product archive stops an unattended upgrade before
+    anything is touched, with exit status 2 and the reason in the log."""
+    family = family_of(s)
+    s.run(FORGET_PRODUCT + r"""
+        run installer\Installer.exe
+        run e2e_flipped_no_setup_131\Installer.exe /s /l C:\damaged.log
+    """, isolated=True)
+    t = s.transcript
+    s.check.equal("exit statuses", [0, 2], [exit_code(run) for run in runs(t)])
+    s.check.equal("the damaged upgrade's log", [
+        r'start: "e2e_flipped_no_setup_131\Installer.exe" /s /l C:\damaged.log',
+        family,
+        "installation registered in '%s'" % INSTALL_FOLDER,
+        "payload check: data resource 131 does not match its check value",
+        "message: " + (DAMAGED % (r"C:\e2e\e2e_flipped_no_setup_131\Installer.exe", 131)).replace("\n", " "),
+        "exit status 2",
+    ], steps_of_log(run_log(s, r"C:\damaged.log") or [], family))
