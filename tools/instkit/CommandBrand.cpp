@@ -72,7 +72,7 @@ int Brand(const std::vector<std::string>& arguments)
 }
 
 extern const Command brandCommand = {
-    "brand", "(INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe) [SIGNING OPTIONS]",
+    "brand", "(INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe) [" SIGNING_OPTIONS_USAGE "]",
     "Fills the branding block (DataFile 129) of a built installer with the branding file, in place; --clear "
     "restores the unfilled block. A signed installer is refused unless the signing options of instkit sign "
     "are given: then it is signed again.",

@@ -254,7 +254,7 @@ extern const Command buildCommand = {
     "build",
     "-o OUT.exe (--setup DIR | --setup-archive FILE | --no-setup) (--product DIR | --product-archive FILE | "
     "--no-product) [--branding FILE] [--stub STUB.exe] [--version N.N.N.N [--product-name TEXT] [--company TEXT] "
-    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [SIGNING OPTIONS of instkit sign]",
+    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [" SIGNING_OPTIONS_USAGE "]",
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "

@@ -26,7 +26,7 @@ int Sign(const std::vector<std::string>& arguments)
 }
 
 extern const Command signCommand = {
-    "sign", "INSTALLER.exe (--pkcs12 FILE | --key KEY.pem --cert CERT.pem) [--password-file FILE] [--timestamp URL]",
+    "sign", "INSTALLER.exe " SIGNING_OPTIONS_USAGE,
     "Signs the installer in place with Authenticode (SHA-256), through osslsigncode, replacing any signature it "
     "had; with --timestamp the signature is timestamped by that RFC 3161 server. The key's password is read "
     "from --password-file or from the environment variable " SIGNING_PASSWORD_VARIABLE ".",

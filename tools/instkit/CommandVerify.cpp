@@ -32,8 +32,10 @@ int Verify(const std::vector<std::string>& arguments)
         InstallerImage image = ReadInstallerImage(path);
         Require(image.layout.machine == PeLayout::MACHINE_I386 && image.layout.subsystem == PeLayout::SUBSYSTEM_GUI,
                 file + " is not a 32-bit Windows GUI program.");
-        signature = IdentityLines(image, path).front();
+        // A signature, a version or an icon that does not read is a fault.
+        IdentityLines(image, path);
         PeSignature read = ReadPeSignature(image.bytes, image.layout);
+        signature = SignatureSummary(read);
         Require(!read.present || read.digestMatches,
                 file + " is signed by " + read.signer + ", but the file was changed after signing: the "
                        "signature's digest does not match it.");
@@ -67,7 +69,7 @@ int Verify(const std::vector<std::string>& arguments)
                          : setup          ? count(0) + " entries, no product archive"
                          : product        ? "no setup archive, " + count(1) + " entries"
                                           : "no setup and no product archive";
-    std::printf("%s is sound: %s; %s; %s, check values match.\n", file.c_str(), signature.substr(11).c_str(),
+    std::printf("%s is sound: %s; %s; %s, check values match.\n", file.c_str(), signature.c_str(),
                 branding.c_str(), counts.c_str());
     return EXIT_DONE;
 }

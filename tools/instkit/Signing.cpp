@@ -16,9 +16,6 @@
 
 extern char** environ;
 
-const char signingOptionsUsage[] =
-    "[--pkcs12 FILE | --key KEY.pem --cert CERT.pem] [--password-file FILE] [--timestamp URL]";
-
 namespace {
 
 const char SIGNING_TOOL[] = "osslsigncode";

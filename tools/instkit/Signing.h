@@ -23,8 +23,9 @@ struct SigningKey {
     bool Given() const { return !pkcs12.empty() || !key.empty() || !cert.empty(); }
 };
 
-// The usage line of the signing options.
-extern const char signingOptionsUsage[];
+// The signing options as usage lines show them.
+#define SIGNING_OPTIONS_USAGE \
+    "(--pkcs12 FILE | --key KEY.pem --cert CERT.pem) [--password-file FILE] [--timestamp URL]"
 
 // Takes the signing option at arguments[i] and its value, moving i to the
 // value; false when arguments[i] is not a signing option. Throws
