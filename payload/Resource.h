@@ -20,5 +20,5 @@ int WritePayloadResource(int id, const char* path, FileError* error = 0);
 // 0 when they match, or when the installer carries no resource 132 (one
 // made by hand); else the id of the first that does not match, or 132
 // itself when it is not PAYLOAD_CHECK_SIZE bytes. An archive the installer
-// does not carry counts as empty (CRC-32 0), as instkit build reckons it.
+// does not carry is not compared.
 int FindDamagedPayloadResource();

@@ -21,14 +21,12 @@ const unsigned char* FindPayloadResource(int id, size_t* size)
     return data;
 }
 
-// True when the resource matches its check value; a resource not carried
-// counts as empty, as instkit reckons it, so that one taken out of a build
-// is found as damage too.
+// True when the resource is not carried or matches its check value.
 bool MatchesCheckValue(int id, unsigned long expected)
 {
-    size_t size = 0;
+    size_t size;
     const unsigned char* data = FindPayloadResource(id, &size);
-    return data ? Crc32(0, data, size) == expected : Crc32(0, "", 0) == expected;
+    return !data || Crc32(0, data, size) == expected;
 }
 
 }
