@@ -260,47 +260,43 @@ ResourceSectionLayout LayOutResourceSection(std::vector<Resource> resources, uin
         typeFields.push_back(fieldsOf(t));
     for (const Table& t : nameTables)
         nameFields.push_back(fieldsOf(t));
-    // The data held in memory first, then the data of files, so that the
-    // section's bytes end where the files' data begins.
+    // Each resource's data in the directory's order; the section's bytes
+    // in memory leave out the data of files, which the writer puts in
+    // between them.
     std::vector<uint32_t> dataAt(resources.size());
-    uint32_t inMemoryEnd = at;
-    for (bool fromFiles : {false, true}) {
-        for (size_t i = 0; i < resources.size(); ++i) {
-            if ((resources[i].file != nullptr) != fromFiles)
-                continue;
-            at = Align(at, DATA_ALIGNMENT);
-            dataAt[i] = at;
-            if (resources[i].size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
-                throw PeFault("would have a resource section past 2 GB");
-            at += resources[i].size;
-        }
-        if (!fromFiles)
-            inMemoryEnd = at;
+    uint32_t fromFiles = 0;   // bytes of files' data so far
+    for (size_t i = 0; i < resources.size(); ++i) {
+        at = Align(at, DATA_ALIGNMENT);
+        dataAt[i] = at;
+        if (resources[i].size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
+            throw PeFault("would have a resource section past 2 GB");
+        at += resources[i].size;
+        if (resources[i].file)
+            fromFiles += resources[i].size;
     }
 
     ResourceSectionLayout layout;
     layout.size = at;
     Bytes& out = layout.bytes;
-    out.assign(inMemoryEnd, 0);
+    out.assign(at - fromFiles, 0);
     PutTable(out, 0, root, rootFields);
     for (size_t t = 0; t < typeTables.size(); ++t)
         PutTable(out, typeAt[t], typeTables[t], typeFields[t]);
     for (size_t t = 0; t < nameTables.size(); ++t)
         PutTable(out, nameAt[t], nameTables[t], nameFields[t]);
+    uint32_t skipped = 0;   // files' data before the resource at hand
     for (size_t i = 0; i < resources.size(); ++i) {
         uint32_t entry = leavesAt + (uint32_t)i * LEAF_SIZE;
         WriteU32(out, entry, sectionRva + dataAt[i]);
         WriteU32(out, entry + 4, resources[i].size);
         WriteU32(out, entry + 8, resources[i].codePage);
-        if (resources[i].file)
+        if (resources[i].file) {
             layout.files.push_back({dataAt[i], resources[i].file, resources[i].size});
-        else
-            std::copy(resources[i].data, resources[i].data + resources[i].size, out.begin() + dataAt[i]);
+            skipped += resources[i].size;
+        } else {
+            std::copy(resources[i].data, resources[i].data + resources[i].size, out.begin() + (dataAt[i] - skipped));
+        }
     }
-    std::sort(layout.files.begin(), layout.files.end(),
-              [](const ResourceSectionLayout::FileData& a, const ResourceSectionLayout::FileData& b) {
-                  return a.offset < b.offset;
-              });
     for (const auto& s : strings) {
         WriteU16(out, s.second, (uint16_t)s.first.size());
         for (size_t c = 0; c < s.first.size(); ++c)

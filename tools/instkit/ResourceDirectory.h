@@ -46,15 +46,15 @@ const Resource* FindResourceEntry(const std::vector<Resource>& resources, const 
 
 // A resource section holding the resources, laid out to start at the
 // address sectionRva: the tables, the data entries, the names, then each
-// resource's data aligned to 8 bytes, the data held in memory before the
-// data of files. Same resources, same bytes.
+// resource's data aligned to 8 bytes. Same resources, same bytes.
 struct ResourceSectionLayout {
-    Bytes bytes;   // the section up to the first data of a file
+    Bytes bytes;   // the section without the data of files
     struct FileData {
         uint32_t offset;   // in the section, in ascending order
         const char* file;
         uint32_t size;
     };
+    // Each goes in at its offset, moving the bytes from there on.
     std::vector<FileData> files;
     uint32_t size;   // of the whole section
 };

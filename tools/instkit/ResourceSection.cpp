@@ -4,8 +4,8 @@
 
 namespace {
 
-// Zeros are written from a buffer of this many bytes: the padding between
-// data (under 8 bytes) and up to a file alignment at the section's end.
+// Zeros are written from a buffer of this many bytes: the padding up to a
+// file alignment at the section's end.
 const uint32_t DATA_PADDING = 4096;
 
 uint32_t Align(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
@@ -72,13 +72,17 @@ FileContent ReplaceResourcesStreamed(const Bytes& image, const std::vector<Resou
     FileContent pieces = [=](const ByteWriter& write) {
         static const unsigned char zeros[DATA_PADDING] = {};
         write(headers->data(), headers->size());
-        write(content->bytes.data(), content->bytes.size());
-        uint32_t at = (uint32_t)content->bytes.size();
+        // The section's bytes with each file's data put in at its offset.
+        const unsigned char* bytes = content->bytes.data();
+        uint32_t at = 0;   // in the section
         for (const ResourceSectionLayout::FileData& data : content->files) {
-            write(zeros, data.offset - at);
+            write(bytes, data.offset - at);
+            bytes += data.offset - at;
             ReadFileInChunks(data.file, write, data.size);
             at = data.offset + data.size;
         }
+        write(bytes, content->bytes.data() + content->bytes.size() - bytes);
+        at = content->size;
         for (uint32_t left = rawSize - at; left > 0;) {
             uint32_t part = left < DATA_PADDING ? left : DATA_PADDING;
             write(zeros, part);
