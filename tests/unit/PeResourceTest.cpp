@@ -1,6 +1,9 @@
 #include "PeTestImage.h"
 #include "ResourceSection.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace pe_test;
@@ -152,6 +155,47 @@ TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
             EXPECT_EQ(c.fault, fault.what()) << c.what;
         }
     }
+}
+
+TEST(ResourceSection, DataReadFromFilesGivesTheBytesOfDataInMemory)
+{
+    // Two archives between resources held in memory, as a build has them.
+    char folder[] = "/tmp/pe-resource-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string setupFile = std::string(folder) + "/setup", productFile = std::string(folder) + "/product";
+    Bytes setup(70001), product(3 << 20), block(8192, 'b');
+    for (size_t i = 0; i < product.size(); ++i)
+        product[i] = (unsigned char)(i * 31 >> 3);
+    setup[0] = 's';
+    for (const auto& file : {std::make_pair(setupFile, &setup), std::make_pair(productFile, &product)})
+        std::ofstream(file.first, std::ios::binary).write((const char*)file.second->data(), (std::streamsize)file.second->size());
+    auto resources = [&](bool fromFiles) {
+        std::vector<Resource> all = StubResources();
+        all.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(129), 0x409, block));
+        all.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(130), 0x409, setup));
+        all.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(131), 0x409, product));
+        if (fromFiles) {
+            all[all.size() - 2].data = nullptr;
+            all[all.size() - 2].file = setupFile.c_str();
+            all.back().data = nullptr;
+            all.back().file = productFile.c_str();
+        }
+        return all;
+    };
+    Bytes stub = MakeStub();
+    EXPECT_TRUE(ReplaceResources(stub, resources(false)) == ReplaceResources(stub, resources(true)));
+
+    // A file shorter than its resource says: a fault naming it, not a
+    // section with a hole.
+    std::ofstream(productFile, std::ios::binary | std::ios::trunc).write("short", 5);
+    try {
+        ReplaceResources(stub, resources(true));
+        ADD_FAILURE() << "no fault";
+    } catch (const std::runtime_error& fault) {
+        EXPECT_NE(std::string::npos, std::string(fault.what()).find("'" + productFile + "' is shorter than"))
+            << fault.what();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ResourceSection, BytesAfterTheLastSectionFollowItToItsNewEnd)
