@@ -21,7 +21,8 @@ endfunction()
 #     [PRODUCT_FILES <file>... | PRODUCT_DIR <folder> | PRODUCT_ARCHIVE <archive>]
 #     [BRANDING <branding file>]
 #     [OUTPUT_NAME <name>]
-#     [STUB <stub target>])
+#     [STUB <stub target>]
+#     [OPTIONS <instkit build option>...] [DEPENDS <file>...])
 #
 # Builds an installer the one way there is: instkit build, onto the stub
 # (target installer_stub). It carries a setup archive (resource 130) packed
@@ -31,12 +32,14 @@ endfunction()
 # left out of the executable, as the tests of a missing resource need.
 # Files may be generator expressions such as $<TARGET_FILE:...>; they are
 # copied into a folder of their own, whose files instkit packs in name
-# order. STUB names another stub target, as the test builds need. The
+# order. STUB names another stub target, as the test builds need. OPTIONS
+# go to instkit build as they are (the version, the icon, the signing key),
+# DEPENDS names the files they read. The
 # executable is <binary dir>/<target>/<OUTPUT_NAME or Installer>.exe, also
 # given by the target's property INSTALLER_FILE.
 function(add_installer target)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SETUP_DIR;SETUP_ARCHIVE;PRODUCT_DIR;PRODUCT_ARCHIVE;BRANDING;OUTPUT_NAME;STUB"
-                          "SETUP_FILES;PRODUCT_FILES")
+                          "SETUP_FILES;PRODUCT_FILES;OPTIONS;DEPENDS")
     if(NOT ARG_OUTPUT_NAME)
         set(ARG_OUTPUT_NAME Installer)
     endif()
@@ -75,6 +78,8 @@ function(add_installer target)
         list(APPEND depends ${ARG_BRANDING})
     endif()
 
+    list(APPEND arguments ${ARG_OPTIONS})
+    list(APPEND depends ${ARG_DEPENDS})
     add_custom_command(OUTPUT ${output}
         ${copy_steps}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}

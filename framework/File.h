@@ -21,7 +21,8 @@ public:
     FileError OpenExistingShared(const char* path);
     // Opens an existing file for writing without creating it.
     FileError OpenExistingForWrite(const char* path);
-    // Creates the file for writing, replacing any file of that name.
+    // Creates the file for writing, replacing any file of that name; on
+    // POSIX a symbolic link of that name is refused, not followed.
     FileError CreateAlways(const char* path);
 
     // Reads up to count bytes; *got is the number read (0 at the end).

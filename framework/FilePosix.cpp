@@ -37,7 +37,9 @@ FileError CFile::OpenExistingForWrite(const char* path)
 FileError CFile::CreateAlways(const char* path)
 {
     Close();
-    return Open(&fd, path, O_WRONLY | O_CREAT | O_TRUNC);
+    // A symbolic link already standing at path is refused (ELOOP), never
+    // written through: it could point out of the folder being filled.
+    return Open(&fd, path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
 FileError CFile::Read(void* buffer, unsigned long count, unsigned long* got)

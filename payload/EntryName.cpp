@@ -25,24 +25,42 @@ bool IsDeviceName(const char* text, int length)
 
 }
 
-bool IsPlainFileName(const CString& name)
+EntryNameFault CheckEntryName(const char* text, int length)
 {
-    const char* text = name.GetString();
-    int length = name.GetLength();
-    if (length == 0 || name == "." || name == "..")
-        return false;
+    if (length == 0)
+        return ENTRY_NAME_EMPTY;
+    if ((length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.'))
+        return ENTRY_NAME_PATH;
     for (int i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == '\\' || c == '/' || c == ':' || c == 0)
-            return false;
+        unsigned char c = (unsigned char)text[i];
+        if (c == '\\' || c == '/')
+            return ENTRY_NAME_PATH;
+        if (c == ':')
+            return ENTRY_NAME_STREAM;
+        if (c == '?' || c == '*' || c == '|' || c == '<' || c == '>' || c == '"')
+            return ENTRY_NAME_WILDCARD;
+        if (c < 32)
+            return ENTRY_NAME_CONTROL;
+        if (c >= 128)
+            return ENTRY_NAME_NOT_ASCII;
     }
     // Windows drops a trailing dot or space from a name, so such an entry
     // would be written under another entry's name.
     char last = text[length - 1];
     if (last == '.' || last == ' ')
-        return false;
-    return !IsDeviceName(text, length);
+        return ENTRY_NAME_DOT_OR_SPACE_AT_END;
+    if (IsDeviceName(text, length))
+        return ENTRY_NAME_DEVICE;
+    if (length > MAX_ENTRY_NAME)
+        return ENTRY_NAME_TOO_LONG;
+    return ENTRY_NAME_PLAIN;
 }
+
+bool IsPlainFileName(const CString& name)
+{
+    return CheckEntryName(name.GetString(), name.GetLength()) == ENTRY_NAME_PLAIN;
+}
+
 bool OutputFileName(CString& name, const char* serverName)
 {
     if (!IsPlainFileName(name))

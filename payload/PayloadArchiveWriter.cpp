@@ -1,6 +1,6 @@
 #include "PayloadArchiveWriter.h"
 
-#include "EntryName.h"
+#include "EntryNameRule.h"
 #include "LzwEncoder.h"
 
 #include <cerrno>
@@ -21,13 +21,6 @@ std::runtime_error FileFailure(const char* what, const std::string& path)
                               std::strerror(errno));
 }
 
-std::string EntryNameOf(const std::string& path)
-{
-    std::string name = std::filesystem::path(path).filename().string();
-    if (name.empty() || name.size() > 255 || !IsPlainFileName(CString(name.data(), (int)name.size())))
-        throw std::runtime_error("The file '" + path + "' has no name that an archive entry can take (1-255 bytes without '\\', '/' or ':').");
-    return name;
-}
 
 void Write(FILE* out, const std::string& archivePath, const void* bytes, size_t size)
 {
@@ -45,9 +38,14 @@ void WriteEntries(FILE* out, const std::string& archivePath, const std::vector<s
         total += error ? 0 : size;
     }
 
+    // Every name is checked before the first is written.
+    EntryNameSet names;
+    for (const std::string& file : files)
+        names.Add(std::filesystem::path(file).filename().string(), "The name of the file '" + ShownEntryName(file) + "'");
+
     LzwEncoder encoder;
     for (const std::string& file : files) {
-        std::string name = EntryNameOf(file);
+        std::string name = std::filesystem::path(file).filename().string();
         FilePointer in(std::fopen(file.c_str(), "rb"), std::fclose);
         if (!in)
             throw FileFailure("open", file);

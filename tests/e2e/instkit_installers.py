@@ -10,18 +10,11 @@ gives the same bytes, and its header checksum is the one Windows computes
 (reckoned here independently of instkit)."""
 
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
-failures = []
-
-
-def check(what, expected, got):
-    if expected != got:
-        failures.append("%s\n    expected: %r\n    got:      %r" % (what, expected, got))
+from checklist import check, failures, run_in_scratch
 
 
 def instkit(*arguments):
@@ -59,11 +52,12 @@ def main(scratch):
     # The delivered and the branded installer.
     status, listing = instkit("list", DELIVERED)
     lines = listing.splitlines()
-    check("list of the delivered installer: status and first lines", (0, ["branding: unbranded", "setup/Setup.exe"]),
-          (status, [lines[0], lines[1].split("\t")[0]] if len(lines) > 1 else lines))
+    check("list of the delivered installer: status and first lines",
+          (0, ["branding: unbranded", "signature: unsigned", "setup/Setup.exe"]),
+          (status, [lines[0], lines[1], lines[2].split("\t")[0]] if len(lines) > 2 else lines))
     check("entries of the delivered product archive", 16, len([l for l in lines if l.startswith("product/")]))
     status, text = instkit("verify", DELIVERED)
-    check("verify of the delivered installer", (0, True), (status, "is sound: unbranded; 1 setup and 16 product entries, check values match" in text))
+    check("verify of the delivered installer", (0, True), (status, "is sound: unsigned; unbranded; 1 setup and 16 product entries, check values match" in text))
     out = os.path.join(scratch, "delivered")
     check("extract of the delivered installer", 0, instkit("extract", DELIVERED, out)[0])
     check("extracted setup program", open(SETUP, "rb").read(),
@@ -124,10 +118,4 @@ def main(scratch):
 
 if __name__ == "__main__":
     INSTKIT, STUB, DELIVERED, BRANDED, PLAIN, SETUP = sys.argv[1:7]
-    scratch = tempfile.mkdtemp(prefix="instkit-installers-")
-    try:
-        main(scratch)
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("\n".join(failures))
-    sys.exit(1 if failures else 0)
+    run_in_scratch("instkit-installers-", main)

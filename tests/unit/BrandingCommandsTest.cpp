@@ -2,6 +2,8 @@
 // runs them: exit status, messages, and the files they write or leave alone.
 #include "BrandingBlock.h"
 #include "BrandingTestFiles.h"
+#include "PayloadCheck.h"
+#include "PeTestImage.h"
 
 #include <sys/wait.h>
 
@@ -48,10 +50,18 @@ Bytes FilledBlock(const Bytes& file)
 // A branding file of exactly size bytes: one PN entry.
 Bytes BrandingFileOfSize(size_t size) { return BrandingFile({Entry("PN", std::string(size - 6, 'v'))}); }
 
-// Bytes around the block, as code and other resources stand around it in a
-// real executable.
-const Bytes before = Concat({Bytes{'M', 'Z'}, Bytes(998, 0x90)});
-const Bytes after(300, 0xCC);
+// An installer as far as brand reads it: a Windows program whose resource
+// directory holds the branding block as DataFile 129, besides the other
+// resources given, its header checksum set as instkit sets it.
+Bytes Installer(const Bytes& block, std::vector<Resource> more = {})
+{
+    more.push_back(pe_test::Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(129), 0x409, block));
+    Bytes image = pe_test::MakeImage({{".text", Bytes(300, 0xC3), false}, {".rsrc", Bytes(), true}},
+                                     [&](uint32_t address) { return BuildResourceSection(more, address); });
+    PeLayout layout = ReadPeLayout(image);
+    WriteU32(image, layout.checksumOffset, PeChecksum(image, layout.checksumOffset));
+    return image;
+}
 
 std::string ReadText(const std::string& path)
 {
@@ -80,7 +90,7 @@ using InstkitBrandingTest = BrandingScratchTest;
 
 TEST_F(InstkitBrandingTest, BrandReplaceAndClear)
 {
-    const Bytes unbranded = Concat({before, UnfilledBlock(), after});
+    const Bytes unbranded = Installer(UnfilledBlock());
     std::string installer = Write("Installer.exe", unbranded);
     fs::permissions(installer, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 
@@ -95,17 +105,18 @@ TEST_F(InstkitBrandingTest, BrandReplaceAndClear)
     EXPECT_EQ(0, result.status) << result.err;
     EXPECT_EQ("", result.err);
     Bytes branded = ReadFile(installer);
-    ASSERT_EQ(Concat({before, FilledBlock(ReadFile(first)), after}), branded);
+    ASSERT_EQ(Installer(FilledBlock(ReadFile(first))), branded);
     const unsigned char* carried;
     size_t length;
-    ASSERT_TRUE(FindBrandingFile(branded.data() + before.size(), BRANDING_BLOCK_SIZE, &carried, &length));
+    const Resource block = ReadResources(branded, ReadPeLayout(branded))[0];
+    ASSERT_TRUE(FindBrandingFile(block.data, block.size, &carried, &length));
     EXPECT_EQ(ReadFile(first), Bytes(carried, carried + length)) << "the installer writes exactly the file";
     EXPECT_EQ(fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
               fs::status(installer).permissions());
 
     result = RunInstkit({"brand", installer, second});
     EXPECT_EQ(0, result.status) << result.err;
-    EXPECT_EQ(Concat({before, FilledBlock(ReadFile(second)), after}), ReadFile(installer)) << "a largest file replaces";
+    EXPECT_EQ(Installer(FilledBlock(ReadFile(second))), ReadFile(installer)) << "a largest file replaces";
 
     result = RunInstkit({"brand", "--clear", installer});
     EXPECT_EQ(0, result.status) << result.err;
@@ -123,22 +134,37 @@ TEST_F(InstkitBrandingTest, BrandRefusesAndLeavesTheInstallerUnchanged)
     altered[100] = '-';
     Bytes cut = UnfilledBlock();
     cut.resize(4000);
+    // A product archive whose check value is another's.
+    const Bytes archive{0};
+    unsigned char check[PAYLOAD_CHECK_SIZE];
+    FormatPayloadCheck(PayloadCheckValues{0, 0x12345678}, check);
+    const Bytes checkBytes(check, check + sizeof check);
+    std::vector<Resource> damaged = {
+        pe_test::Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(131), 0x409, archive),
+        pe_test::Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(132), 0x409, checkBytes)};
+    // The block's bytes in the program's code, where no resource holds them.
+    const Bytes dialog(40, 'd');
+    Bytes noResource = pe_test::MakeImage({{".text", UnfilledBlock(), false}, {".rsrc", Bytes(), true}}, [&](uint32_t at) {
+        return BuildResourceSection({pe_test::Make(ResourceKey::Id(5), ResourceKey::Id(102), 0x409, dialog)}, at);
+    });
     struct Case {
         const char* description;
         Bytes installer;
         Bytes branding;
         const char* message;
     } cases[] = {
-        {"no marker", Concat({before, after}), good, "0 times"},
-        {"two markers", Concat({before, UnfilledBlock(), UnfilledBlock()}), good, "2 times"},
-        {"block cut short", Concat({before, cut}), good,
-         "cut short by the end of the file"},
-        {"block neither unfilled nor filled", Concat({before, altered, after}), good, "neither unfilled nor filled"},
-        {"not a branding file", Concat({before, UnfilledBlock(), after}), {'k', 'k'}, "is not a branding file"},
-        {"empty branding file", Concat({before, UnfilledBlock(), after}), {}, "is not a branding file"},
-        {"damaged branding file", Concat({before, UnfilledBlock(), after}), BrandingFile({Entry("PN", 9, "a")}),
+        {"not a Windows program", Concat({BytesOf("not a program "), UnfilledBlock()}), good,
+         "is not a Windows program"},
+        {"the block outside the resources", noResource, good, "has no branding block (DataFile 129)"},
+        {"block cut short", Installer(cut), good, "has a branding block (DataFile 129) of 4000 bytes instead of 8,192"},
+        {"block neither unfilled nor filled", Installer(altered), good, "is neither unfilled nor filled"},
+        {"check values that do not match", Installer(UnfilledBlock(), damaged), good,
+         "is damaged: its product archive (DataFile 131) does not match its check value"},
+        {"not a branding file", Installer(UnfilledBlock()), {'k', 'k'}, "is not a branding file"},
+        {"empty branding file", Installer(UnfilledBlock()), {}, "is not a branding file"},
+        {"damaged branding file", Installer(UnfilledBlock()), BrandingFile({Entry("PN", 9, "a")}),
          "its last entry is cut short"},
-        {"branding file too large", Concat({before, UnfilledBlock(), after}),
+        {"branding file too large", Installer(UnfilledBlock()),
          BrandingFileOfSize(BRANDING_MAX_FILE + 1), "has 8174 bytes; a branding block holds at most 8173"},
     };
     for (const Case& c : cases) {
@@ -153,7 +179,7 @@ TEST_F(InstkitBrandingTest, BrandRefusesAndLeavesTheInstallerUnchanged)
         EXPECT_EQ(std::vector<std::string>({"Installer.exe", "mw3ras.lib"}), scratch.Names()) << c.description;
     }
 
-    std::string installer = Write("Installer.exe", Concat({before, UnfilledBlock(), after}));
+    std::string installer = Write("Installer.exe", Installer(UnfilledBlock()));
     Write("mw3ras.lib", good);
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"brand", installer, PathOf("missing.lib")}, {"brand", PathOf("missing.exe"), PathOf("mw3ras.lib")}}) {
@@ -161,7 +187,7 @@ TEST_F(InstkitBrandingTest, BrandRefusesAndLeavesTheInstallerUnchanged)
         EXPECT_EQ(1, result.status) << arguments[2];
         EXPECT_NE(std::string::npos, result.err.find("Couldn't open the file '" + PathOf("missing."))) << result.err;
     }
-    EXPECT_EQ(Concat({before, UnfilledBlock(), after}), ReadFile(installer));
+    EXPECT_EQ(Installer(UnfilledBlock()), ReadFile(installer));
 }
 
 TEST_F(InstkitBrandingTest, WrongArgumentsAreUsageErrors)

@@ -1,6 +1,9 @@
 #include "PayloadTestFiles.h"
 
 #include "BrandingBlock.h"
+#include "EntryName.h"
+#include "LzwEncoder.h"
+#include "PayloadCheck.h"
 #include "PeTestImage.h"
 #include "ResourceSection.h"
 
@@ -39,6 +42,8 @@ InstkitRun Instkit(const std::string& arguments)
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+Bytes Stream(const std::string& text) { return LzwEncode((const unsigned char*)text.data(), text.size()); }
 
 // One run of instkit: its arguments, the exit status it must give, and a
 // part of what it must print.
@@ -187,13 +192,13 @@ TEST(InstkitBuild, BuildsOntoTheStubAndOpensWhatItBuilt)
 
     InstkitRun list = Instkit("list " + dir + "a.exe");
     EXPECT_EQ(0, list.status);
-    EXPECT_EQ("branding: unbranded\n"
+    EXPECT_EQ("branding: unbranded\nsignature: unsigned\n"
               "setup/Setup.exe\t8\nsetup/setup.ini\t7\n"
               "product/MailWarden.exe\t9\nproduct/empty\t0\nproduct/index.html\t100000\n",
               list.output);
     InstkitRun verify = Instkit("verify " + dir + "a.exe");
     EXPECT_EQ(0, verify.status) << verify.output;
-    EXPECT_NE(std::string::npos, verify.output.find("is sound: unbranded; 2 setup and 3 product entries, check values match"))
+    EXPECT_NE(std::string::npos, verify.output.find("is sound: unsigned; unbranded; 2 setup and 3 product entries, check values match"))
         << verify.output;
     EXPECT_EQ(0, Instkit("extract " + dir + "a.exe " + dir + "out").status);
     EXPECT_EQ(BytesOf("MZ setup"), ReadFile(dir + "out/setup/Setup.exe"));
@@ -223,8 +228,6 @@ TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
     WriteFile(dir + "no-setup/install.exe", BytesOf("MZ"));
     std::filesystem::create_directories(dir + "nested/inner");
     WriteFile(dir + "nested/MailWarden.exe", BytesOf("MZ"));
-    std::filesystem::create_directories(dir + "odd");
-    WriteFile(dir + "odd/a:b.html", BytesOf("x"));
     WriteFile(dir + "text.exe", BytesOf("not a program"));
     WriteFile(dir + "bare.exe", pe_test::MakeImage({{".text", Bytes(8, 1), false}}, [](uint32_t) { return Bytes(); }));
     WriteFile(dir + "bad.lib", BytesOf("not a branding file"));
@@ -236,8 +239,6 @@ TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
          "The setup folder '" + dir + "no-setup' holds no Setup.exe"},
         {"build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product " + dir + "nested", 1,
          "'" + dir + "nested/inner' is not a plain file"},
-        {"build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product " + dir + "odd", 1,
-         "The file '" + dir + "odd/a:b.html' has no name that an archive entry can take"},
         {"build -o " + dir + "x.exe --stub " + dir + "text.exe --no-setup --no-product", 1,
          "The stub '" + dir + "text.exe' is not a Windows program"},
         {"build -o " + dir + "x.exe --stub " + dir + "bare.exe --no-setup --no-product", 1,
@@ -293,7 +294,136 @@ TEST(InstkitInstallers, DamagedOrForeignFilesGetAClearAnswer)
         {"list " + dir + "readme.txt", 1, "The archive '" + dir + "readme.txt' is damaged"},
         {"verify " + dir + "bare.exe", 1, "'" + dir + "bare.exe' has no branding block (DataFile 129)."},
         {"list " + dir + "bare.exe", 0,
-         "branding: none (no DataFile 129)\nsetup: none (no DataFile 130)\nproduct: none (no DataFile 131)\n"},
+         "branding: none (no DataFile 129)\nsignature: unsigned\nsetup: none (no DataFile 130)\nproduct: none (no DataFile 131)\n"},
     });
     EXPECT_FALSE(std::filesystem::exists(dir + "o2/product")) << "a damaged product archive is not unpacked";
+}
+
+TEST(InstkitBuild, RefusesEntryNamesTheInstallerCannotWriteWithTheNameAndTheReason)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    struct Case {
+        std::vector<std::string> files;   // of the product folder
+        std::string refused;              // the name shown
+        std::string reason;
+    } cases[] = {
+        {{"a:b.html"}, "a:b.html", "':' names a drive or a file's stream"},
+        {{"what?.txt"}, "what?.txt", "Windows refuses ? * | < > \" in file names"},
+        {{"a|b"}, "a|b", "Windows refuses ? * | < > \""},
+        {{"tab\there"}, "tab\\x09here", "it holds a control character"},
+        {{"caf\xC3\xA9.html"}, "caf\xC3\xA9.html", "it holds bytes outside ASCII (UTF-8 text)"},
+        {{std::string(MAX_ENTRY_NAME + 1, 'n')}, std::string(MAX_ENTRY_NAME + 1, 'n'),
+         "it has 250 bytes; at most 249 fit after C:\\mw_tmp\\"},
+        {{"con.txt"}, "con.txt", "Windows opens a device, not a file"},
+        {{"index.html."}, "index.html.", "Windows drops a dot or a space"},
+        {{"README.txt", "readme.TXT"}, "readme.TXT", "it differs from the entry 'README.txt' only in case"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string folder = dir + "product" + std::to_string(++n);
+        std::filesystem::create_directories(folder);
+        for (const std::string& file : c.files)
+            WriteFile(folder + "/" + file, BytesOf("x"));
+        InstkitRun run = Instkit("build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product '" + folder + "'");
+        EXPECT_EQ(1, run.status) << c.refused << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("The name of the file '" + folder + "/" + c.refused +
+                                                     "' cannot be an entry's name: " + c.reason))
+            << run.output;
+
+        // The same name in a ready archive, and in an installer made by
+        // hand around one, which verify refuses as extract would.
+        ArchiveBytes archive;
+        for (const std::string& file : c.files)
+            archive.Entry(file, Stream("x"));
+        WriteFile(folder + ".archive", archive.End());
+        run = Instkit("build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product-archive " + folder + ".archive");
+        EXPECT_EQ(1, run.status) << c.refused << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("The entry '" + c.refused + "' of the product archive '" + folder +
+                                                     ".archive' cannot be an entry's name: " + c.reason))
+            << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "x.exe"));
+}
+
+TEST(InstkitInstallers, VerifyHoldsEntryNamesToTheInstallersRule)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    ASSERT_EQ(0, Instkit(in.Build(dir + "good.exe")).status);
+    Bytes good = ReadFile(dir + "good.exe");
+    // The product archive swapped for one of names that a build refuses,
+    // its check value made to match.
+    struct Case {
+        Bytes archive;
+        std::string shown;
+    } cases[] = {
+        {ArchiveBytes().Entry("..\\evil.exe", Stream("x")).End(), "The entry '..\\evil.exe' of the product archive (DataFile 131) of '" + dir + "bad.exe' cannot be an entry's name: it is a path"},
+        {ArchiveBytes().Entry("file.txt:hidden", Stream("x")).End(), "':' names a drive or a file's stream"},
+        {ArchiveBytes().Entry("NUL", Stream("x")).End(), "Windows opens a device"},
+        {ArchiveBytes().Entry("Setup.exe", Stream("x")).Entry("SETUP.EXE", Stream("y")).End(), "only in case"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Resource> resources = ReadResources(good, ReadPeLayout(good));
+        unsigned char check[PAYLOAD_CHECK_SIZE];
+        for (Resource& r : resources) {
+            if (r.name == ResourceKey::Id(131)) {
+                r.data = c.archive.data();
+                r.size = (uint32_t)c.archive.size();
+            }
+        }
+        const Resource* setup = nullptr;
+        for (const Resource& r : resources)
+            if (r.name == ResourceKey::Id(130))
+                setup = &r;
+        ASSERT_TRUE(setup);
+        PayloadCheckValues values = {Crc32(0, setup->data, setup->size), Crc32(0, c.archive.data(), c.archive.size())};
+        FormatPayloadCheck(values, check);
+        for (Resource& r : resources)
+            if (r.name == ResourceKey::Id(132))
+                r.data = check;
+        WriteFile(dir + "bad.exe", ReplaceResources(good, resources));
+        ExpectAnswers({{"verify " + dir + "bad.exe", 1, c.shown}});
+    }
+}
+
+TEST(InstkitInstallers, BuildsWithoutAnArchiveCarryCheckValuesThatVerifyReads)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    ASSERT_EQ(0, Instkit("build -o " + dir + "p.exe --stub " + in.stub + " --no-setup --product " + in.product).status);
+    ASSERT_EQ(0, Instkit("build -o " + dir + "s.exe --stub " + in.stub + " --setup " + in.setup + " --no-product").status);
+    Bytes changed = ReadFile(dir + "p.exe");
+    uint32_t size = 0;
+    size_t product = ResourceOffset(changed, 131, &size);
+    ASSERT_NE(0u, product);
+    changed[product + size / 2] ^= 0x01;
+    WriteFile(dir + "changed.exe", changed);
+    ExpectAnswers({
+        {"verify " + dir + "p.exe", 0, "is sound: unsigned; unbranded; no setup archive, 3 product entries, check values match."},
+        {"verify " + dir + "s.exe", 0, "is sound: unsigned; unbranded; 2 setup entries, no product archive, check values match."},
+        {"verify " + dir + "changed.exe", 1,
+         "'" + dir + "changed.exe' is damaged: its product archive (DataFile 131) does not match its check value."},
+    });
+}
+
+TEST(Instkit, ExtractNeverWritesThroughALink)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    ASSERT_EQ(0, Instkit(in.Build(dir + "a.exe")).status);
+    WriteFile(dir + "victim", BytesOf("kept"));
+    std::filesystem::create_directories(dir + "out/setup");
+    std::filesystem::create_symlink(dir + "victim", dir + "out/setup/Setup.exe");
+    std::filesystem::create_directories(dir + "elsewhere");
+    std::filesystem::create_symlink(dir + "elsewhere", dir + "out2");
+    std::filesystem::create_directories(dir + "out3");
+    std::filesystem::create_symlink(dir + "elsewhere", dir + "out3/product");
+    ExpectAnswers({
+        {"extract " + dir + "a.exe " + dir + "out", 1, "Couldn't create the file '" + dir + "out/setup/Setup.exe'"},
+        {"extract " + dir + "a.exe " + dir + "out2", 1, "The folder '" + dir + "out2' is a symbolic link"},
+        {"extract " + dir + "a.exe " + dir + "out3", 1, "The folder '" + dir + "out3/product' is a symbolic link"},
+    });
+    EXPECT_EQ(BytesOf("kept"), ReadFile(dir + "victim"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "elsewhere"));
 }

@@ -5,6 +5,8 @@
 #include "LzwEncoder.h"
 #include "Message.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -92,13 +94,13 @@ TEST(PayloadArchiveReader, EntryEndingOnAByteBoundaryAtTheEndOfAnInputBlock)
     }
 }
 
-TEST(PayloadArchiveReader, NamesUpTo255BytesAreReadWhole)
+TEST(PayloadArchiveReader, NamesUpToTheLongestThatFitsAreReadWhole)
 {
     // A length byte of 128 or more is a length, not a negative number.
     ScratchFolder scratch, out;
     ArchiveBytes archive;
     std::vector<std::string> names;
-    for (size_t length : {1, 127, 128, 200, 255}) {
+    for (size_t length : {1, 127, 128, 200, (int)MAX_ENTRY_NAME}) {
         names.push_back(std::string(length, (char)('a' + names.size())));
         archive.Entry(names.back(), Stream("entry " + std::to_string(length)));
     }
@@ -197,6 +199,16 @@ TEST(PayloadArchiveReader, EntryNameThatLeavesTheFolderIsRefused)
         {"index.html.", nullptr, "index.html."},
         {"index.html ", nullptr, "index.html "},
         {"MailWarden.exe", "con", "con.exe"},
+        // Names Windows refuses, or reads as other characters in the
+        // machine's code page, or that do not fit in C:\mw_tmp\.
+        {"what?.txt", nullptr, "what?.txt"},
+        {"*.dll", nullptr, "*.dll"},
+        {"a|b", nullptr, "a|b"},
+        {"<a>", nullptr, "<a>"},
+        {"say\"hi\"", nullptr, "say\"hi\""},
+        {"tab\there", nullptr, "tab\there"},
+        {"caf\xC3\xA9.html", nullptr, "caf\xC3\xA9.html"},
+        {std::string(MAX_ENTRY_NAME + 1, 'n'), nullptr, std::string(MAX_ENTRY_NAME + 1, 'n')},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch, out;
@@ -256,13 +268,33 @@ TEST(PayloadArchiveReader, ReadAndWriteFailuresNameTheFileAndTheReason)
     EXPECT_EQ(0, unreadable.result);
     EXPECT_EQ("Couldn't read the file '" + scratch.Folder() + "'\nIs a directory", unreadable.message);
 
-    // A full disk: the output is a link to /dev/full; the link is removed,
-    // the device stays.
-    WriteFile(scratch.File("a"), ArchiveBytes().Entry("full", Stream("data")).End());
-    ASSERT_EQ(0, symlink("/dev/full", out.File("full").c_str()));
+    // A write that fails: the process may write no more than 16 bytes to
+    // a file; the partial file is removed.
+    WriteFile(scratch.File("a"), ArchiveBytes().Entry("full", Stream(std::string(100, 'x'))).End());
+    struct rlimit old, small;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    small = old;
+    small.rlim_cur = 16;
+    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
     Extraction full = Extract(scratch.File("a"), out.Folder());
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(0, full.result);
-    EXPECT_EQ("Couldn't write the file '" + out.File("full") + "'\nNo space left on device", full.message);
+    EXPECT_EQ("Couldn't write the file '" + out.File("full") + "'\nFile too large", full.message);
     EXPECT_TRUE(out.Names().empty());
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST(PayloadArchiveReader, NeverWritesThroughALinkInTheFolder)
+{
+    // A link planted where an entry's file goes, pointing out of the folder.
+    ScratchFolder scratch, out, elsewhere;
+    WriteFile(elsewhere.File("victim"), BytesOf("kept"));
+    WriteFile(scratch.File("a"), ArchiveBytes().Entry("Setup.exe", Stream("payload")).End());
+    ASSERT_EQ(0, symlink(elsewhere.File("victim").c_str(), out.File("Setup.exe").c_str()));
+    Extraction extraction = Extract(scratch.File("a"), out.Folder());
+    EXPECT_EQ(0, extraction.result);
+    EXPECT_EQ(0u, extraction.message.find("Couldn't create the file '" + out.File("Setup.exe") + "'"))
+        << extraction.message;
+    EXPECT_EQ(BytesOf("kept"), ReadFile(elsewhere.File("victim")));
 }

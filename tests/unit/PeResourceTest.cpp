@@ -1,6 +1,9 @@
 #include "PeTestImage.h"
 #include "ResourceSection.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace pe_test;
@@ -121,8 +124,12 @@ TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
     auto build = [](uint32_t address) { return BuildResourceSection(StubResources(), address); };
     Bytes notLast = MakeImage({{".rsrc", Bytes(), true}, {".data", Bytes(8, 1), false}}, build);
     Bytes noResources = MakeImage({{".text", Bytes(8, 1), false}}, build);
-    Bytes overlay = MakeStub();
-    overlay.push_back(0);
+    Bytes cut = MakeStub();
+    cut.resize(cut.size() - 1);
+    // The resource section's data said to start inside the section table,
+    // which a new section would overwrite.
+    Bytes overHeaders = MakeStub();
+    Put32(overHeaders, SECTION_TABLE + 40 + 20, SECTION_TABLE);
     Bytes signature = MakeStub();
     Put32(signature, OPTIONAL_HEADER + 96 + 4 * 8, 0x800);
     Put32(signature, OPTIONAL_HEADER + 96 + 4 * 8 + 4, 0x10);
@@ -135,7 +142,8 @@ TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
     } cases[] = {
         {"a section after the resources", notLast, "has a section after its resource section"},
         {"no resources", noResources, "has no resource section"},
-        {"bytes after the last section", overlay, "does not end with its resource section"},
+        {"cut short", cut, "is cut short inside its resource section"},
+        {"data over the headers", overHeaders, "has its resource section inside its headers"},
         {"a signature", signature, "is signed: a signature would not hold for a changed program"},
         {"a directory inside a section", inside, "has a resource directory that does not start a section"},
     };
@@ -147,6 +155,154 @@ TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
             EXPECT_EQ(c.fault, fault.what()) << c.what;
         }
     }
+}
+
+TEST(ResourceSection, DataReadFromFilesGivesTheBytesOfDataInMemory)
+{
+    // Two archives between resources held in memory, as a build has them.
+    char folder[] = "/tmp/pe-resource-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    std::string setupFile = std::string(folder) + "/setup", productFile = std::string(folder) + "/product";
+    Bytes setup(70001), product(3 << 20), block(8192, 'b');
+    for (size_t i = 0; i < product.size(); ++i)
+        product[i] = (unsigned char)(i * 31 >> 3);
+    setup[0] = 's';
+    for (const auto& file : {std::make_pair(setupFile, &setup), std::make_pair(productFile, &product)})
+        std::ofstream(file.first, std::ios::binary).write((const char*)file.second->data(), (std::streamsize)file.second->size());
+    auto resources = [&](bool fromFiles) {
+        std::vector<Resource> all = StubResources();
+        all.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(129), 0x409, block));
+        all.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(130), 0x409, setup));
+        all.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(131), 0x409, product));
+        if (fromFiles) {
+            all[all.size() - 2].data = nullptr;
+            all[all.size() - 2].file = setupFile.c_str();
+            all.back().data = nullptr;
+            all.back().file = productFile.c_str();
+        }
+        return all;
+    };
+    Bytes stub = MakeStub();
+    EXPECT_TRUE(ReplaceResources(stub, resources(false)) == ReplaceResources(stub, resources(true)));
+
+    // A file shorter than its resource says: a fault naming it, not a
+    // section with a hole.
+    std::ofstream(productFile, std::ios::binary | std::ios::trunc).write("short", 5);
+    try {
+        ReplaceResources(stub, resources(true));
+        ADD_FAILURE() << "no fault";
+    } catch (const std::runtime_error& fault) {
+        EXPECT_NE(std::string::npos, std::string(fault.what()).find("'" + productFile + "' is shorter than"))
+            << fault.what();
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ResourceSection, BytesAfterTheLastSectionFollowItToItsNewEnd)
+{
+    const Bytes overlay = {'o', 'v', 'e', 'r', 'l', 'a', 'y', 0, 1, 2};
+    Bytes stub = MakeStub();
+    stub.insert(stub.end(), overlay.begin(), overlay.end());
+    Bytes payload(5000, 'p');
+    std::vector<Resource> grown = StubResources();
+    grown.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(131), 0x409, payload));
+
+    Bytes built = ReplaceResources(stub, grown);
+    PeLayout layout = ReadPeLayout(built);
+    const PeSection& rsrc = layout.sections[1];
+    EXPECT_EQ(rsrc.rawOffset + rsrc.rawSize + overlay.size(), built.size());
+    EXPECT_EQ(overlay, Bytes(built.end() - overlay.size(), built.end()));
+    EXPECT_EQ(PeChecksum(built, layout.checksumOffset), Get32(built, layout.checksumOffset));
+    Bytes back = ReplaceResources(built, StubResources());
+    EXPECT_EQ(overlay, Bytes(back.end() - overlay.size(), back.end()));
+    EXPECT_EQ(stub.size(), back.size());
+}
+
+TEST(PeImage, ASignatureIsTakenOffWholeOrRefused)
+{
+    const uint32_t entry = OPTIONAL_HEADER + 96 + 4 * 8;
+    Bytes stub = MakeStub();
+    size_t end = stub.size();
+    Bytes overlay = {'o', 'v', 0, 0, 0, 0, 0, 0};
+    Bytes table = {16, 0, 0, 0, 0, 2, 2, 0, 'p', 'k', 'c', 's', '#', '7', 0, 0};
+    Bytes signedImage = stub;
+    signedImage.insert(signedImage.end(), overlay.begin(), overlay.end());
+    signedImage.insert(signedImage.end(), table.begin(), table.end());
+    Put32(signedImage, entry, (uint32_t)(end + overlay.size()));
+    Put32(signedImage, entry + 4, (uint32_t)table.size());
+
+    PeCertificateTable found = CertificateTable(signedImage, ReadPeLayout(signedImage));
+    EXPECT_EQ(end + overlay.size(), found.offset);
+    EXPECT_EQ(table.size(), found.size);
+    // Off: the table and its entry gone, the overlay kept, the checksum
+    // reckoned anew; then the image can take new resources.
+    Bytes unsigned_ = WithoutSignature(signedImage);
+    Bytes expected = stub;
+    expected.insert(expected.end(), overlay.begin(), overlay.end());
+    PeLayout layout = ReadPeLayout(expected);
+    Put32(expected, layout.checksumOffset, PeChecksum(expected, layout.checksumOffset));
+    EXPECT_EQ(expected, unsigned_);
+    EXPECT_NO_THROW(ReplaceResources(unsigned_, StubResources()));
+    EXPECT_EQ(stub, WithoutSignature(stub)) << "an unsigned image stays as it is";
+
+    auto withEntry = [&](uint32_t offset, uint32_t size) {
+        Bytes copy = signedImage;
+        Put32(copy, entry, offset);
+        Put32(copy, entry + 4, size);
+        return copy;
+    };
+    Bytes trailing = signedImage;
+    trailing.push_back(0);
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::string fault;
+    } cases[] = {
+        {"past the end", withEntry((uint32_t)signedImage.size() - 8, 16),
+         "has a signature (certificate table) reaching past the end of the file"},
+        {"bytes after it", trailing, "has bytes after its signature (certificate table)"},
+        {"the whole file", withEntry(0, (uint32_t)signedImage.size()), "has a signature (certificate table) inside its headers"},
+        {"inside a section", withEntry(layout.sections[1].rawOffset, (uint32_t)(signedImage.size() - layout.sections[1].rawOffset)),
+         "has a signature (certificate table) inside the data of its sections"},
+    };
+    for (const Case& c : cases) {
+        try {
+            WithoutSignature(c.image);
+            ADD_FAILURE() << c.what << ": no fault";
+        } catch (const PeFault& fault) {
+            EXPECT_EQ(c.fault, fault.what()) << c.what;
+        }
+    }
+}
+
+TEST(ResourceDirectory, ManyLongNamesSharingTheirBytesAreRefusedNotCopied)
+{
+    // 32,000 resources of one type, all named by the same string of 65,535
+    // units: a file of about 1.2 MB whose names, copied for each resource,
+    // would take 4 GB.
+    const uint32_t count = 32000, length = 65535;
+    const uint32_t types = 24, languages = types + 16 + 8 * count, leaf = languages + 24 * count, name = leaf + 16;
+    Bytes image = MakeImage({{".text", Bytes(8, 1), false}, {".rsrc", Bytes(), true}}, [&](uint32_t address) {
+        Bytes section(name + 2 + 2 * length, 'n');
+        std::fill(section.begin(), section.begin() + name, 0);
+        Put16(section, 14, 1);
+        Put32(section, 16, 10);
+        Put32(section, 20, 0x80000000u | types);
+        Put16(section, types + 12, (uint16_t)count);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t table = languages + 24 * i;
+            Put32(section, types + 16 + 8 * i, 0x80000000u | name);
+            Put32(section, types + 16 + 8 * i + 4, 0x80000000u | table);
+            Put16(section, table + 14, 1);
+            Put32(section, table + 16, 0x409);
+            Put32(section, table + 20, leaf);
+        }
+        Put32(section, leaf, address + leaf);
+        Put16(section, name, (uint16_t)length);
+        return section;
+    });
+    ASSERT_LT(image.size(), 1300000u);
+    EXPECT_EQ("has a resource directory whose names take more room than the whole file", FaultOf(image));
 }
 
 TEST(PeImage, ChecksumOfKnownBytes)

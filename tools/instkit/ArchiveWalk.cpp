@@ -1,5 +1,6 @@
 #include "ArchiveWalk.h"
 
+#include "EntryNameRule.h"
 #include "PayloadArchiveReader.h"
 
 #include <vector>
@@ -27,4 +28,14 @@ bool WalkArchive(const std::string& path, const std::function<void(const std::st
         onEntry(std::string(name.GetString(), (size_t)name.GetLength()), size);
     }
     return found == 0;
+}
+
+bool CheckArchiveEntries(const std::string& path, const std::string& archive,
+                         const std::function<void(const std::string&, unsigned long long)>& onEntry)
+{
+    EntryNameSet names;
+    return WalkArchive(path, [&](const std::string& name, unsigned long long size) {
+        names.Add(name, "The entry '" + ShownEntryName(name) + "' of " + archive);
+        onEntry(name, size);
+    });
 }

@@ -32,3 +32,4 @@ extern const Command brandCommand;
 extern const Command payloadCheckCommand;
 extern const Command buildCommand;
 extern const Command verifyCommand;
+extern const Command signCommand;

@@ -2,33 +2,31 @@
 
 #include "BrandingBlock.h"
 #include "BrandingFileCheck.h"
-#include "PeImage.h"
+#include "InstallerImage.h"
+#include "Signing.h"
 #include "WholeFile.h"
 
-#include <algorithm>
+#include "Resource.h"
+
 #include <cstring>
 
 namespace {
 
-// The offset of the installer's one branding block. Refuses a marker that
-// is missing or found more than once, a block that the file's end cuts
-// short, and a block that is neither unfilled nor filled as FillBrandedBlock
-// fills it: whatever the marker was found in, it is not ours to overwrite.
-size_t FindBrandingBlock(const std::vector<unsigned char>& installer, const std::string& path)
+// The offset of the installer's branding block: DataFile 129 as the
+// installer finds it through the resource directory, of a sound installer
+// (its check values match), 8,192 bytes long and either unfilled or filled
+// as FillBrandedBlock fills it; whatever else it is, it is not ours to
+// overwrite.
+size_t FindBrandingBlock(const InstallerImage& installer, const std::string& path)
 {
-    const unsigned char* marker = (const unsigned char*)brandingMarker;
-    std::vector<size_t> found;
-    for (auto at = installer.begin();
-         (at = std::search(at, installer.end(), marker, marker + BRANDING_MARKER_SIZE)) != installer.end(); ++at)
-        found.push_back((size_t)(at - installer.begin()));
-    if (found.size() != 1)
-        throw std::runtime_error("'" + path + "' holds the branding block's marker \"" + brandingMarker + "\" " +
-                                 std::to_string(found.size()) + " times; it must hold it exactly once.");
-    size_t offset = found[0];
-    if (installer.size() - offset < BRANDING_BLOCK_SIZE)
-        throw std::runtime_error("The branding block of '" + path + "' is cut short by the end of the file.");
-
-    const unsigned char* block = installer.data() + offset;
+    CheckPayloadValues(installer, path);
+    const Resource* resource = installer.Part(BRANDING_RESOURCE);
+    if (!resource)
+        throw std::runtime_error("'" + path + "' has no branding block (DataFile 129).");
+    if (resource->size != BRANDING_BLOCK_SIZE)
+        throw std::runtime_error("'" + path + "' has a branding block (DataFile 129) of " +
+                                 std::to_string(resource->size) + " bytes instead of 8,192.");
+    const unsigned char* block = resource->data;
     unsigned char expected[BRANDING_BLOCK_SIZE];
     const unsigned char* file;
     size_t length;
@@ -37,49 +35,45 @@ size_t FindBrandingBlock(const std::vector<unsigned char>& installer, const std:
     else
         FillUnbrandedBlock(expected);
     if (std::memcmp(block, expected, BRANDING_BLOCK_SIZE) != 0)
-        throw std::runtime_error("The branding block of '" + path + "' is neither unfilled nor filled by instkit.");
-    return offset;
-}
-
-// The header checksum of a Windows program follows the changed block, so
-// that the installer is byte for byte what instkit build makes of the same
-// branding file.
-void KeepChecksum(std::vector<unsigned char>& installer)
-{
-    try {
-        PeLayout layout = ReadPeLayout(installer);
-        WriteU32(installer, layout.checksumOffset, PeChecksum(installer, layout.checksumOffset));
-    } catch (const PeFault&) {
-        // Not a Windows program: it has no checksum to keep.
-    }
+        throw std::runtime_error("The branding block (DataFile 129) of '" + path +
+                                 "' is neither unfilled nor filled by instkit.");
+    return (size_t)(block - installer.bytes.data());
 }
 
 int Brand(const std::vector<std::string>& arguments)
 {
-    bool clear = !arguments.empty() && arguments[0] == "--clear";
-    if (arguments.size() != 2)
+    SigningKey key;
+    std::vector<std::string> rest = TakeSigningOptions(arguments, key);
+    bool clear = !rest.empty() && rest[0] == "--clear";
+    if (rest.size() != 2)
         throw UsageError("an installer and a branding file, or --clear and an installer, are needed");
-    const std::string& installerPath = arguments[clear ? 1 : 0];
+    CheckSigningKey(key, true);
+    const std::string& installerPath = rest[clear ? 1 : 0];
 
     std::vector<unsigned char> branding;
     if (!clear)
-        branding = ReadBlockBrandingFile(arguments[1]);
+        branding = ReadBlockBrandingFile(rest[1]);
 
-    std::vector<unsigned char> installer = ReadWholeFile(installerPath);
-    unsigned char* block = installer.data() + FindBrandingBlock(installer, installerPath);
+    InstallerImage installer =
+        ParseInstallerImage(UnsignedForRewrite(ReadWholeFile(installerPath), "'" + installerPath + "'", key), installerPath);
+    unsigned char* block = installer.bytes.data() + FindBrandingBlock(installer, installerPath);
     if (clear)
         FillUnbrandedBlock(block);
     else
         FillBrandedBlock(block, branding.data(), branding.size());
-    KeepChecksum(installer);
-    ReplaceWholeFile(installerPath, installer);
+    // The header checksum follows the changed block, so that the installer
+    // is byte for byte what instkit build makes of the same branding file.
+    WriteU32(installer.bytes, installer.layout.checksumOffset,
+             PeChecksum(installer.bytes, installer.layout.checksumOffset));
+    WriteSigned(installerPath, installer.bytes, key);
     return EXIT_DONE;
 }
 
 }
 
 extern const Command brandCommand = {
-    "brand", "INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe",
-    "Fills the branding block of a built installer with the branding file, in place; --clear restores the "
-    "unfilled block.",
+    "brand", "(INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe) [" SIGNING_OPTIONS_USAGE "]",
+    "Fills the branding block (DataFile 129) of a built installer with the branding file, in place; --clear "
+    "restores the unfilled block. A signed installer is refused unless the signing options of instkit sign "
+    "are given: then it is signed again.",
     Brand};

@@ -1,18 +1,24 @@
 #include "Command.h"
 #include "ProgressLine.h"
 
+#include "ArchiveWalk.h"
 #include "BrandingBlock.h"
 #include "BrandingFileCheck.h"
+#include "IconResource.h"
 #include "InstallerImage.h"
+#include "Signing.h"
 #include "TemporaryFolder.h"
+#include "VersionResource.h"
 #include "WholeFile.h"
 
 #include "PayloadArchiveWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -30,14 +36,31 @@ struct BuildOptions {
     std::string stub;
     std::string branding;
     PartSource setup, product;
+    SigningKey key;
+    std::string version;
+    std::string icon;
+    // --product-name and the others: the version resource's strings.
+    std::vector<std::pair<std::string, std::string>> versionStrings;
 };
 
-// The stub delivered beside instkit.
+// The options that give a string of the version resource, with its key.
+const std::pair<const char*, const char*> versionStringOptions[] = {
+    {"--company", "CompanyName"},     {"--description", "FileDescription"},
+    {"--product-name", "ProductName"}, {"--copyright", "LegalCopyright"},
+};
+
+// The stub delivered with instkit: beside it in a build folder, or in
+// ../lib/instkit/ where the package installs it (/usr/bin/instkit,
+// /usr/lib/instkit/Installer.exe).
 std::string DefaultStub()
 {
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string("Installer.exe") : (self.parent_path() / "Installer.exe").string();
+    if (error)
+        return "Installer.exe";
+    fs::path beside = self.parent_path() / "Installer.exe";
+    fs::path installed = self.parent_path().parent_path() / "lib" / "instkit" / "Installer.exe";
+    return (fs::exists(beside, error) || !fs::exists(installed, error) ? beside : installed).string();
 }
 
 void SetPart(PartSource& part, const char* name, decltype(PartSource::kind) kind, const std::string& path)
@@ -58,15 +81,29 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
                     PartSource::LEFT_OUT, "");
             continue;
         }
+        if (TakeSigningOption(arguments, i, options.key))
+            continue;
         if (i + 1 == arguments.size())
             throw UsageError(option[0] == '-' ? option + " needs a value" : "'" + option + "' is not an option");
         const std::string& value = arguments[++i];
+        bool versionString = false;
+        for (const auto& known : versionStringOptions)
+            if (option == known.first) {
+                options.versionStrings.emplace_back(known.second, value);
+                versionString = true;
+            }
+        if (versionString)
+            continue;
         if (option == "-o")
             options.output = value;
         else if (option == "--stub")
             options.stub = value;
         else if (option == "--branding")
             options.branding = value;
+        else if (option == "--version")
+            options.version = value;
+        else if (option == "--icon")
+            options.icon = value;
         else if (option == "--setup")
             SetPart(options.setup, "setup", PartSource::FOLDER, value);
         else if (option == "--setup-archive")
@@ -86,6 +123,9 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("the product archive is needed: --product DIR, --product-archive FILE or --no-product");
     if (options.stub.empty())
         options.stub = DefaultStub();
+    if (!options.versionStrings.empty() && options.version.empty())
+        throw UsageError("--product-name, --company, --description and --copyright need --version");
+    CheckSigningKey(options.key, true);
     return options;
 }
 
@@ -122,12 +162,22 @@ bool HoldsSetupProgram(const std::vector<std::string>& files)
     return false;
 }
 
-std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const TemporaryFolder& scratch)
+// The path of the part's archive: the ready one, or the folder packed
+// into scratch; null when the part is left out.
+std::unique_ptr<std::string> ArchiveOf(const PartSource& part, const char* name, const TemporaryFolder& scratch)
 {
     if (part.kind == PartSource::LEFT_OUT)
         return nullptr;
-    if (part.kind == PartSource::ARCHIVE)
-        return std::make_unique<Bytes>(ReadWholeFile(part.path));
+    if (part.kind == PartSource::ARCHIVE) {
+        // A ready archive is held to the rule that a folder's files are.
+        // One that is damaged is carried as given (the tests of a damaged
+        // download need such builds), but not without a word.
+        if (!CheckArchiveEntries(part.path, "the " + std::string(name) + " archive '" + part.path + "'",
+                                 [](const std::string&, unsigned long long) {}))
+            std::fprintf(stderr, "instkit build: the %s archive '%s' is carried as it is; only the names before "
+                                 "its damage were checked.\n", name, part.path.c_str());
+        return std::make_unique<std::string>(part.path);
+    }
     std::vector<std::string> files = FolderFiles(part.path);
     if (files.empty())
         throw std::runtime_error("The " + std::string(name) + " folder '" + part.path + "' holds no files.");
@@ -140,7 +190,36 @@ std::unique_ptr<Bytes> ArchiveOf(const PartSource& part, const char* name, const
         int percent = total ? (int)(done * 100 / total) : 100;
         progress.Show("packing " + std::to_string(percent) + "%  " + file);
     });
-    return std::make_unique<Bytes>(ReadWholeFile(archive));
+    return std::make_unique<std::string>(archive);
+}
+
+// The version resource and the icons that the options ask for; their
+// data lives in storage.
+std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<Bytes>& storage)
+{
+    std::vector<Resource> resources;
+    auto add = [&](uint16_t type, uint16_t name, Bytes data) {
+        storage.push_back(std::move(data));
+        resources.push_back(Resource{ResourceKey::Id(type), ResourceKey::Id(name), 0, 0, storage.back().data(),
+                                     (uint32_t)storage.back().size()});
+    };
+    if (!options.version.empty()) {
+        VersionFields fields;
+        if (!ParseVersionNumber(options.version, fields.version))
+            throw std::runtime_error("The version '" + options.version +
+                                     "' is not one to four numbers of 0 to 65535 joined by dots, as 3.2.1.0.");
+        fields.strings = options.versionStrings;
+        fields.strings.emplace_back("FileVersion", options.version);
+        fields.strings.emplace_back("ProductVersion", options.version);
+        add(VERSION_RESOURCE_TYPE, 1, BuildVersionResource(fields));
+    }
+    if (!options.icon.empty()) {
+        std::vector<IconImage> images = ReadIconFile(ReadWholeFile(options.icon), options.icon);
+        add(ICON_GROUP_RESOURCE_TYPE, 1, BuildIconGroup(images));
+        for (size_t i = 0; i < images.size(); ++i)
+            add(ICON_RESOURCE_TYPE, (uint16_t)(i + 1), std::move(images[i].data));
+    }
+    return resources;
 }
 
 int Build(const std::vector<std::string>& arguments)
@@ -150,7 +229,10 @@ int Build(const std::vector<std::string>& arguments)
     if (fs::equivalent(options.stub, options.output, error))
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
 
-    Bytes stub = ReadWholeFile(options.stub);
+    // A signed stub loses its signature; the installer gets its own.
+    Bytes stub = UnsignedForRewrite(ReadWholeFile(options.stub), "The stub '" + options.stub + "'", options.key);
+    std::list<Bytes> identityData;
+    std::vector<Resource> identity = IdentityResources(options, identityData);
     Bytes block(BRANDING_BLOCK_SIZE);
     if (options.branding.empty()) {
         FillUnbrandedBlock(block.data());
@@ -159,10 +241,10 @@ int Build(const std::vector<std::string>& arguments)
         FillBrandedBlock(block.data(), branding.data(), branding.size());
     }
     TemporaryFolder scratch;
-    std::unique_ptr<Bytes> setup = ArchiveOf(options.setup, "setup", scratch);
-    std::unique_ptr<Bytes> product = ArchiveOf(options.product, "product", scratch);
-    InstallerParts parts = {&block, setup.get(), product.get()};
-    ReplaceWholeFile(options.output, BuildInstallerImage(stub, options.stub, parts));
+    std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
+    std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
+    InstallerParts parts = {&block, setup.get(), product.get(), identity};
+    WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
     return EXIT_DONE;
 }
 
@@ -171,8 +253,10 @@ int Build(const std::vector<std::string>& arguments)
 extern const Command buildCommand = {
     "build",
     "-o OUT.exe (--setup DIR | --setup-archive FILE | --no-setup) (--product DIR | --product-archive FILE | "
-    "--no-product) [--branding FILE] [--stub STUB.exe]",
+    "--no-product) [--branding FILE] [--stub STUB.exe] [--version N.N.N.N [--product-name TEXT] [--company TEXT] "
+    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [" SIGNING_OPTIONS_USAGE "]",
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
-    "the branding block, unfilled or carrying the branding file. The same inputs give the same bytes.",
+    "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "
+    "signed when given a key. The same inputs give the same bytes (the signature aside).",
     Build};

@@ -13,6 +13,8 @@ namespace {
 std::string CreatedFolder(const std::string& path)
 {
     std::error_code error;
+    if (std::filesystem::is_symlink(path, error))
+        throw std::runtime_error("The folder '" + path + "' is a symbolic link; instkit does not write through one.");
     std::filesystem::create_directories(path, error);
     if (error)
         throw std::runtime_error("Couldn't create the folder '" + path + "': " + error.message());

@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include "ArchiveWalk.h"
+#include "InstallerIdentity.h"
 #include "InstallerPayloadFiles.h"
 
 #include <cstdio>
@@ -24,6 +25,8 @@ int List(const std::vector<std::string>& arguments)
 
     InstallerPayloadFiles payload(path);
     std::printf("branding: %s\n", payload.BrandingSummary().c_str());
+    for (const std::string& line : IdentityLines(payload.Image(), path))
+        std::printf("%s\n", line.c_str());
     for (const PayloadPart& part : payloadArchiveParts) {
         const std::string* archive = payload.Archive(part);
         if (!archive) {
@@ -43,5 +46,6 @@ int List(const std::vector<std::string>& arguments)
 extern const Command listCommand = {
     "list", "ARCHIVE | INSTALLER.exe",
     "Lists the archive's entries, one line each: the name, a tab and the size in bytes. For an installer: its "
-    "branding, then the entries of its setup and product archives as setup/NAME and product/NAME.",
+    "branding, its signature (unsigned, or the signer and whether the digest matches the file), its version "
+    "and icon, then the entries of its setup and product archives as setup/NAME and product/NAME.",
     List};

@@ -2,7 +2,9 @@
 
 #include "ArchiveWalk.h"
 #include "BrandingBlock.h"
+#include "InstallerIdentity.h"
 #include "InstallerPayloadFiles.h"
+#include "PeSignature.h"
 
 #include "Resource.h"
 
@@ -16,40 +18,59 @@ void Require(bool holds, const std::string& fault)
         throw std::runtime_error(fault);
 }
 
-// The checks in the order a fault is named: the program, the resources and
-// their sizes, the check values, the branding file, every archive entry.
+// The checks in the order a fault is named: the program, its signature,
+// the resources and their sizes, the check values, the branding file,
+// every archive entry.
 int Verify(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 1)
         throw UsageError("one installer is needed");
     const std::string& path = arguments[0];
     const std::string file = "'" + path + "'";
+    std::string signature;
     {
         InstallerImage image = ReadInstallerImage(path);
         Require(image.layout.machine == PeLayout::MACHINE_I386 && image.layout.subsystem == PeLayout::SUBSYSTEM_GUI,
                 file + " is not a 32-bit Windows GUI program.");
+        // A signature, a version or an icon that does not read is a fault.
+        IdentityLines(image, path);
+        PeSignature read = ReadPeSignature(image.bytes, image.layout);
+        signature = SignatureSummary(read);
+        Require(!read.present || read.digestMatches,
+                file + " is signed by " + read.signer + ", but the file was changed after signing: the "
+                       "signature's digest does not match it.");
         const Resource* block = image.Part(BRANDING_RESOURCE);
         Require(block, file + " has no branding block (DataFile 129).");
         Require(block->size == BRANDING_BLOCK_SIZE, file + " has a branding block (DataFile 129) of " +
                                                         std::to_string(block->size) + " bytes instead of 8,192.");
+        // Every build carries check values, also one without an archive,
+        // which they count as empty.
+        Require(image.Part(PAYLOAD_CHECK_RESOURCE), file + " has no check values (DataFile 132).");
         for (const PayloadPart& part : payloadArchiveParts) {
             const Resource* archive = image.Part(part.id);
-            std::string which = std::string(part.name) + " (DataFile " + std::to_string(part.id) + ")";
-            Require(archive, file + " has no " + which + ".");
             // The smallest archive is its end: one zero byte.
-            Require(archive->size >= 1, file + " has an empty " + which + ".");
+            Require(!archive || archive->size >= 1, file + " has an empty " + part.name + " (DataFile " +
+                                                        std::to_string(part.id) + ").");
         }
     }
     InstallerPayloadFiles payload(path);
     std::string branding = payload.BrandingSummary();
     size_t entries[2] = {0, 0};
-    for (int i = 0; i < 2; ++i)
-        if (!WalkArchive(*payload.Archive(payloadArchiveParts[i]),
-                         [&](const std::string&, unsigned long long) { ++entries[i]; }))
+    for (int i = 0; i < 2; ++i) {
+        const std::string* archive = payload.Archive(payloadArchiveParts[i]);
+        std::string which = std::string("the ") + payloadArchiveParts[i].name + " (DataFile " +
+                            std::to_string(payloadArchiveParts[i].id) + ") of " + file;
+        if (archive && !CheckArchiveEntries(*archive, which, [&](const std::string&, unsigned long long) { ++entries[i]; }))
             return EXIT_FAILED;
-    std::printf("%s is sound: %s; %zu setup and %zu product entries%s.\n", file.c_str(),
-                branding.c_str(), entries[0], entries[1],
-                payload.Image().Part(PAYLOAD_CHECK_RESOURCE) ? ", check values match" : ", no check values");
+    }
+    auto count = [&](int i) { return std::to_string(entries[i]) + " " + payloadArchiveParts[i].folder; };
+    bool setup = payload.Archive(payloadArchiveParts[0]), product = payload.Archive(payloadArchiveParts[1]);
+    std::string counts = setup && product ? count(0) + " and " + count(1) + " entries"
+                         : setup          ? count(0) + " entries, no product archive"
+                         : product        ? "no setup archive, " + count(1) + " entries"
+                                          : "no setup and no product archive";
+    std::printf("%s is sound: %s; %s; %s, check values match.\n", file.c_str(), signature.c_str(),
+                branding.c_str(), counts.c_str());
     return EXIT_DONE;
 }
 
@@ -57,7 +78,8 @@ int Verify(const std::vector<std::string>& arguments)
 
 extern const Command verifyCommand = {
     "verify", "INSTALLER.exe",
-    "Checks a built installer: a 32-bit Windows GUI program with the branding block and both archives, "
-    "check values that match them (when it has them), a branding file that reads, and every entry of both "
-    "archives decoding. Exit status 0 when all holds, 1 with the first fault named.",
+    "Checks a built installer: a 32-bit Windows GUI program whose signature, when it has one, matches it, with "
+    "the branding block, its archives (a build may leave one out) and check values that match them, a "
+    "branding file that reads, and every entry of its archives decoding under a name the installer can "
+    "write. Exit status 0 when all holds, 1 with the first fault named.",
     Verify};

@@ -5,6 +5,7 @@
 #include "ResourceSection.h"
 #include "WholeFile.h"
 
+
 namespace {
 
 std::runtime_error FaultOf(const std::string& path, const PeFault& fault)
@@ -17,6 +18,25 @@ unsigned long CrcOf(const Resource* resource)
     return resource ? Crc32(0, resource->data, resource->size) : Crc32(0, "", 0);
 }
 
+// The archive file's CRC-32 and size, read in chunks; an archive not
+// given counts as empty.
+unsigned long CrcOfFile(const std::string* path, uint32_t* size)
+{
+    unsigned long crc = Crc32(0, "", 0);
+    *size = 0;
+    if (!path)
+        return crc;
+    uint64_t total = 0;
+    ReadFileInChunks(*path, [&](const unsigned char* bytes, size_t count) {
+        crc = Crc32(crc, bytes, count);
+        total += count;
+    });
+    if (total > 0x7FFFFFFFu)
+        throw std::runtime_error("The archive '" + *path + "' has more than 2 GB, more than an installer can carry.");
+    *size = (uint32_t)total;
+    return crc;
+}
+
 }
 
 ResourceKey DataFileType() { return ResourceKey::Name("DATAFILE"); }
@@ -26,10 +46,12 @@ const Resource* InstallerImage::Part(int id) const
     return FindResourceEntry(resources, DataFileType(), ResourceKey::Id((uint16_t)id));
 }
 
-InstallerImage ReadInstallerImage(const std::string& path)
+InstallerImage ReadInstallerImage(const std::string& path) { return ParseInstallerImage(ReadWholeFile(path), path); }
+
+InstallerImage ParseInstallerImage(Bytes bytes, const std::string& path)
 {
     InstallerImage installer;
-    installer.bytes = ReadWholeFile(path);
+    installer.bytes = std::move(bytes);
     try {
         installer.layout = ReadPeLayout(installer.bytes);
         installer.resources = ReadResources(installer.bytes, installer.layout);
@@ -56,38 +78,51 @@ void CheckPayloadValues(const InstallerImage& installer, const std::string& path
                                  "its check value.");
 }
 
-Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts)
+FileContent BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts)
 {
     try {
         PeLayout layout = ReadPeLayout(stub);
-        std::vector<Resource> kept;
-        for (const Resource& resource : ReadResources(stub, layout))
-            if (!(resource.type == DataFileType()))
-                kept.push_back(resource);
-        uint16_t language = kept.empty() ? 0 : kept.front().language;
-
-        unsigned char check[PAYLOAD_CHECK_SIZE];
-        std::vector<Resource> resources = kept;
-        auto add = [&](int id, const unsigned char* data, size_t size) {
-            if (size > 0x7FFFFFFFu)
-                throw PeFault("would carry a resource of more than 2 GB");
-            resources.push_back(Resource{DataFileType(), ResourceKey::Id((uint16_t)id), language, 0, data,
-                                         (uint32_t)size});
+        auto replaced = [&](const Resource& resource) {
+            if (resource.type == DataFileType())
+                return true;
+            for (const Resource& own : parts.identity)
+                if (resource.type == own.type)
+                    return true;
+            return false;
         };
+        std::vector<Resource> resources;
+        for (const Resource& resource : ReadResources(stub, layout))
+            if (!replaced(resource))
+                resources.push_back(resource);
+        uint16_t language = resources.empty() ? 0 : resources.front().language;
+        auto add = [&](int id, const unsigned char* data, uint32_t size, const std::string* file) {
+            resources.push_back(Resource{DataFileType(), ResourceKey::Id((uint16_t)id), language, 0, data, size,
+                                         file ? file->c_str() : nullptr});
+        };
+
+        // Written for every build: without it one changed bit of the
+        // archive a build carries would pass unnoticed.
+        PayloadCheckValues values;
+        uint32_t setupSize, productSize;
+        values.setupArchive = CrcOfFile(parts.setupArchive, &setupSize);
+        values.productArchive = CrcOfFile(parts.productArchive, &productSize);
+        unsigned char check[PAYLOAD_CHECK_SIZE];
+        FormatPayloadCheck(values, check);
+
         if (parts.brandingBlock)
-            add(BRANDING_RESOURCE, parts.brandingBlock->data(), parts.brandingBlock->size());
+            add(BRANDING_RESOURCE, parts.brandingBlock->data(), (uint32_t)parts.brandingBlock->size(), nullptr);
         if (parts.setupArchive)
-            add(SETUP_ARCHIVE_RESOURCE, parts.setupArchive->data(), parts.setupArchive->size());
+            add(SETUP_ARCHIVE_RESOURCE, nullptr, setupSize, parts.setupArchive);
         if (parts.productArchive)
-            add(PRODUCT_ARCHIVE_RESOURCE, parts.productArchive->data(), parts.productArchive->size());
-        if (parts.setupArchive && parts.productArchive) {
-            PayloadCheckValues values;
-            values.setupArchive = Crc32(0, parts.setupArchive->data(), parts.setupArchive->size());
-            values.productArchive = Crc32(0, parts.productArchive->data(), parts.productArchive->size());
-            FormatPayloadCheck(values, check);
-            add(PAYLOAD_CHECK_RESOURCE, check, sizeof check);
+            add(PRODUCT_ARCHIVE_RESOURCE, nullptr, productSize, parts.productArchive);
+        add(PAYLOAD_CHECK_RESOURCE, check, sizeof check, nullptr);
+        for (Resource resource : parts.identity) {
+            resource.language = language;
+            resources.push_back(resource);
         }
-        return ReplaceResources(stub, resources);
+        // The data in memory is copied into the content now; the archives
+        // are read by path as it is written.
+        return ReplaceResourcesStreamed(stub, resources);
     } catch (const PeFault& fault) {
         throw std::runtime_error("The stub '" + stubPath + "' " + fault.what() + ".");
     }

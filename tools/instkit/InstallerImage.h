@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ResourceDirectory.h"
+#include "WholeFile.h"
 
 #include <string>
 
@@ -24,6 +25,8 @@ ResourceKey DataFileType();
 // the file when it cannot be read, is not a PE32 image or its resource
 // directory does not hold together.
 InstallerImage ReadInstallerImage(const std::string& path);
+// The same for bytes already read from path.
+InstallerImage ParseInstallerImage(Bytes bytes, const std::string& path);
 
 // Throws std::runtime_error naming the file when resource 132 is there but
 // is not 8 bytes long, or its values differ from the CRC-32 of resource 130
@@ -32,13 +35,20 @@ void CheckPayloadValues(const InstallerImage& installer, const std::string& path
 
 // The payload parts that instkit build writes; a null part is left out.
 struct InstallerParts {
-    const Bytes* brandingBlock;   // resource 129
-    const Bytes* setupArchive;    // 130
-    const Bytes* productArchive;  // 131
+    const Bytes* brandingBlock;           // resource 129
+    const std::string* setupArchive;      // 130: the archive file's path
+    const std::string* productArchive;    // 131
+    // Resources that take the place of all of the stub's resources of
+    // their types (the version, the icons), in the stub's language.
+    std::vector<Resource> identity;
 };
 
-// The stub's image with its DataFile resources replaced by the parts, and
-// the check values (132) of the two archives when both are there. The
-// stub's other resources stay; the new ones take the language of the
-// stub's first resource. Throws std::runtime_error naming stubPath.
-Bytes BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts);
+// The content of the stub's image with its DataFile resources replaced by
+// the parts and
+// the check values (132) of the two archives (a missing one counts as
+// empty, as the installer reckons it), and with the identity resources.
+// The stub's other resources stay; the new ones take the language of the
+// stub's first resource. The archives are read in chunks, never whole;
+// their paths must outlive the content. Throws std::runtime_error naming
+// stubPath or an archive.
+FileContent BuildInstallerImage(const Bytes& stub, const std::string& stubPath, const InstallerParts& parts);

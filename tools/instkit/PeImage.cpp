@@ -116,17 +116,63 @@ size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, ui
     throw PeFault(std::string("has ") + what + " outside its sections");
 }
 
+void PeChecksumSum::Add(const unsigned char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, ++length) {
+        sum += (length & 1) ? (uint32_t)bytes[i] << 8 : bytes[i];
+        // The carry folds back in at every word, as the loader adds.
+        if (length & 1)
+            sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+}
+
 uint32_t PeChecksum(const Bytes& image, size_t checksumOffset)
 {
-    auto byteAt = [&](size_t i) -> uint32_t {
-        if (i >= image.size() || (i >= checksumOffset && i - checksumOffset < 4))
-            return 0;
-        return image[i];
-    };
-    uint64_t sum = 0;
-    for (size_t i = 0; i < image.size(); i += 2) {
-        sum += byteAt(i) | byteAt(i + 1) << 8;
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    return (uint32_t)(sum + image.size());
+    static const unsigned char zero[4] = {0, 0, 0, 0};
+    PeChecksumSum sum;
+    size_t field = checksumOffset < image.size() ? checksumOffset : image.size();
+    size_t after = image.size() - field < 4 ? image.size() : field + 4;
+    sum.Add(image.data(), field);
+    sum.Add(zero, after - field);
+    sum.Add(image.data() + after, image.size() - after);
+    return sum.Finish();
+}
+
+size_t HeadersEnd(const PeLayout& layout)
+{
+    size_t end = layout.directoryOffset + (size_t)layout.directoryCount * 8;
+    if (!layout.sections.empty() && layout.sections.back().headerOffset + SECTION_HEADER_SIZE > end)
+        end = layout.sections.back().headerOffset + SECTION_HEADER_SIZE;
+    return end;
+}
+
+PeCertificateTable CertificateTable(const Bytes& image, const PeLayout& layout)
+{
+    PeRange entry = DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY);
+    if (entry.size == 0)
+        return PeCertificateTable{0, 0};
+    if (entry.rva > image.size() || image.size() - entry.rva < entry.size)
+        throw PeFault("has a signature (certificate table) reaching past the end of the file");
+    if ((size_t)entry.rva + entry.size != image.size())
+        throw PeFault("has bytes after its signature (certificate table)");
+    if (entry.rva < HeadersEnd(layout))
+        throw PeFault("has a signature (certificate table) inside its headers");
+    for (const PeSection& section : layout.sections)
+        if (section.rawSize && (uint64_t)section.rawOffset + section.rawSize > entry.rva)
+            throw PeFault("has a signature (certificate table) inside the data of its sections");
+    return PeCertificateTable{entry.rva, entry.size};
+}
+
+Bytes WithoutSignature(const Bytes& image)
+{
+    PeLayout layout = ReadPeLayout(image);
+    PeCertificateTable table = CertificateTable(image, layout);
+    if (table.size == 0)
+        return image;
+    Bytes out(image.begin(), image.begin() + table.offset);
+    size_t entry = layout.directoryOffset + PeLayout::CERTIFICATE_DIRECTORY * 8;
+    WriteU32(out, entry, 0);
+    WriteU32(out, entry + 4, 0);
+    WriteU32(out, layout.checksumOffset, PeChecksum(out, layout.checksumOffset));
+    return out;
 }

@@ -66,7 +66,41 @@ PeRange DataDirectory(const Bytes& image, const PeLayout& layout, uint32_t index
 // must hold whole; throws PeFault naming what (e.g. "the resource directory").
 size_t FileOffsetOf(const PeLayout& layout, const Bytes& image, uint32_t rva, uint32_t size, const char* what);
 
+// The end of the headers: of the data directory and the section table,
+// which no section's data nor a signature may overlap.
+size_t HeadersEnd(const PeLayout& layout);
+
+// The certificate table, where an Authenticode signature lies: data
+// directory 4 gives its file offset (not an address) and size. {0, 0} when
+// the image is unsigned. Throws PeFault when the table is not whole inside
+// the file, starts inside a section's data, or does not end the file:
+// such an image cannot be signed again or have its signature taken off
+// without moving bytes that the signature covers.
+struct PeCertificateTable {
+    size_t offset;
+    size_t size;
+};
+PeCertificateTable CertificateTable(const Bytes& image, const PeLayout& layout);
+
+// The image without its certificate table: the table cut off the end, its
+// data directory entry zeroed and the header checksum reckoned anew; the
+// image itself when it is unsigned. Throws PeFault as CertificateTable.
+Bytes WithoutSignature(const Bytes& image);
+
 // The header checksum of the image, as the system's image loader checks it
 // for drivers: 16-bit sums with carry, the checksum field counted as zero,
 // plus the file's length.
 uint32_t PeChecksum(const Bytes& image, size_t checksumOffset);
+
+// The same sum over a file given piece by piece, for an image that is
+// written without being held in memory (its checksum field zero).
+class PeChecksumSum {
+public:
+    void Add(const unsigned char* bytes, size_t count);
+    // A last odd byte is a word of its own, its carry folded too.
+    uint32_t Finish() const { return (uint32_t)((sum & 0xFFFF) + (sum >> 16) + length); }
+
+private:
+    uint64_t sum = 0;
+    uint64_t length = 0;
+};

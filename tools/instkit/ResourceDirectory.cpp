@@ -25,6 +25,18 @@ struct DirectoryReader {
     std::set<uint32_t> visitedTables;
     std::vector<Resource> resources;
     size_t entries = 0;
+    // UTF-16 units of the names that the resources hold: each resource
+    // keeps its type's and its name's own copy, so a directory of many
+    // long names that share their bytes in the file would otherwise take
+    // thousands of times the file's size.
+    size_t nameUnits = 0;
+
+    void CountNames(size_t units)
+    {
+        nameUnits += units;
+        if (nameUnits > image.size() + MAX_ENTRIES)
+            throw PeFault("has a resource directory whose names take more room than the whole file");
+    }
 
     void Need(uint32_t offset, uint32_t size, const char* what)
     {
@@ -42,6 +54,7 @@ struct DirectoryReader {
         Need(at, 2, "name");
         uint16_t length = ReadU16(image, base + at);
         Need(at + 2, 2u * length, "name");
+        CountNames(length);
         ResourceKey key{true, 0, std::u16string()};
         for (uint16_t i = 0; i < length; ++i)
             key.name += (char16_t)ReadU16(image, base + at + 2 + 2u * i);
@@ -74,6 +87,7 @@ struct DirectoryReader {
             if ((target & SUBTABLE) || keys[2].named)
                 throw PeFault("has a resource directory with a table where a language's data belongs");
             Need(target, LEAF_SIZE, "data entry");
+            CountNames(keys[0].name.size() + keys[1].name.size());
             Resource resource;
             resource.type = keys[0];
             resource.name = keys[1];
@@ -164,7 +178,7 @@ const Resource* FindResourceEntry(const std::vector<Resource>& resources, const 
     return nullptr;
 }
 
-Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
+ResourceSectionLayout LayOutResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
 {
     auto order = [](const Resource& a, const Resource& b) {
         if (!(a.type == b.type))
@@ -246,32 +260,55 @@ Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
         typeFields.push_back(fieldsOf(t));
     for (const Table& t : nameTables)
         nameFields.push_back(fieldsOf(t));
-    std::vector<uint32_t> dataAt;
-    for (const Resource& r : resources) {
+    // Each resource's data in the directory's order; the section's bytes
+    // in memory leave out the data of files, which the writer puts in
+    // between them.
+    std::vector<uint32_t> dataAt(resources.size());
+    uint32_t fromFiles = 0;   // bytes of files' data so far
+    for (size_t i = 0; i < resources.size(); ++i) {
         at = Align(at, DATA_ALIGNMENT);
-        dataAt.push_back(at);
-        if (r.size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
+        dataAt[i] = at;
+        if (resources[i].size > 0x7FFFFFFFu - at - DATA_ALIGNMENT)
             throw PeFault("would have a resource section past 2 GB");
-        at += r.size;
+        at += resources[i].size;
+        if (resources[i].file)
+            fromFiles += resources[i].size;
     }
 
-    Bytes out(at, 0);
+    ResourceSectionLayout layout;
+    layout.size = at;
+    Bytes& out = layout.bytes;
+    out.assign(at - fromFiles, 0);
     PutTable(out, 0, root, rootFields);
     for (size_t t = 0; t < typeTables.size(); ++t)
         PutTable(out, typeAt[t], typeTables[t], typeFields[t]);
     for (size_t t = 0; t < nameTables.size(); ++t)
         PutTable(out, nameAt[t], nameTables[t], nameFields[t]);
+    uint32_t skipped = 0;   // files' data before the resource at hand
     for (size_t i = 0; i < resources.size(); ++i) {
         uint32_t entry = leavesAt + (uint32_t)i * LEAF_SIZE;
         WriteU32(out, entry, sectionRva + dataAt[i]);
         WriteU32(out, entry + 4, resources[i].size);
         WriteU32(out, entry + 8, resources[i].codePage);
-        std::copy(resources[i].data, resources[i].data + resources[i].size, out.begin() + dataAt[i]);
+        if (resources[i].file) {
+            layout.files.push_back({dataAt[i], resources[i].file, resources[i].size});
+            skipped += resources[i].size;
+        } else {
+            std::copy(resources[i].data, resources[i].data + resources[i].size, out.begin() + (dataAt[i] - skipped));
+        }
     }
     for (const auto& s : strings) {
         WriteU16(out, s.second, (uint16_t)s.first.size());
         for (size_t c = 0; c < s.first.size(); ++c)
             WriteU16(out, s.second + 2 + 2 * c, s.first[c]);
     }
-    return out;
+    return layout;
+}
+
+Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva)
+{
+    ResourceSectionLayout layout = LayOutResourceSection(std::move(resources), sectionRva);
+    if (!layout.files.empty())
+        throw PeFault("would need the data of a file in memory");
+    return std::move(layout.bytes);
 }

@@ -27,8 +27,11 @@ struct Resource {
     ResourceKey name;
     uint16_t language;
     uint32_t codePage;
-    const unsigned char* data;   // into memory the caller keeps
+    const unsigned char* data;   // into memory the caller keeps; null when file is set
     uint32_t size;
+    // When set, the data is this file's first size bytes, read only as the
+    // section is written, so that a large archive is never held in memory.
+    const char* file = nullptr;
 };
 
 // Every resource of the image, in the directory's order; none when the
@@ -44,4 +47,18 @@ const Resource* FindResourceEntry(const std::vector<Resource>& resources, const 
 // A resource section holding the resources, laid out to start at the
 // address sectionRva: the tables, the data entries, the names, then each
 // resource's data aligned to 8 bytes. Same resources, same bytes.
+struct ResourceSectionLayout {
+    Bytes bytes;   // the section without the data of files
+    struct FileData {
+        uint32_t offset;   // in the section, in ascending order
+        const char* file;
+        uint32_t size;
+    };
+    // Each goes in at its offset, moving the bytes from there on.
+    std::vector<FileData> files;
+    uint32_t size;   // of the whole section
+};
+ResourceSectionLayout LayOutResourceSection(std::vector<Resource> resources, uint32_t sectionRva);
+
+// The whole section, for resources whose data is all in memory.
 Bytes BuildResourceSection(std::vector<Resource> resources, uint32_t sectionRva);

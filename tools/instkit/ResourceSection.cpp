@@ -1,12 +1,19 @@
 #include "ResourceSection.h"
 
+#include <memory>
+
 namespace {
+
+// Zeros are written from a buffer of this many bytes: the padding up to a
+// file alignment at the section's end.
+const uint32_t DATA_PADDING = 4096;
 
 uint32_t Align(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
 // The resource section, refused unless growing or shrinking it moves
-// nothing else: no section after it in memory or in the file, no bytes
-// after it in the file, no signature (which the change would break).
+// nothing but the bytes after all sections (an overlay, which follows it
+// to its new end): no section after it in memory or in the file, and no
+// signature, which would not hold for the changed image.
 const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout, uint32_t rva)
 {
     if (rva == 0)
@@ -17,6 +24,8 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
             found = &section;
     if (!found)
         throw PeFault("has a resource directory that does not start a section");
+    if (found->rawOffset < HeadersEnd(layout))
+        throw PeFault("has its resource section inside its headers");
     for (const PeSection& section : layout.sections) {
         if (&section == found)
             continue;
@@ -27,8 +36,8 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
         if (section.virtualAddress + extent > found->virtualAddress)
             throw PeFault("has a section that overlaps its resource section");
     }
-    if ((uint64_t)found->rawOffset + found->rawSize != image.size())
-        throw PeFault("does not end with its resource section");
+    if ((uint64_t)found->rawOffset + found->rawSize > image.size())
+        throw PeFault("is cut short inside its resource section");
     if (DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY).size)
         throw PeFault("is signed: a signature would not hold for a changed program");
     return *found;
@@ -36,28 +45,61 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
 
 }
 
-Bytes ReplaceResources(const Bytes& image, const std::vector<Resource>& resources)
+FileContent ReplaceResourcesStreamed(const Bytes& image, const std::vector<Resource>& resources)
 {
     PeLayout layout = ReadPeLayout(image);
     PeRange directory = DataDirectory(image, layout, PeLayout::RESOURCE_DIRECTORY);
     const PeSection& section = LastResourceSection(image, layout, directory.rva);
 
-    Bytes content = BuildResourceSection(resources, section.virtualAddress);
-    uint32_t size = (uint32_t)content.size();
+    auto content = std::make_shared<ResourceSectionLayout>(LayOutResourceSection(resources, section.virtualAddress));
+    uint32_t size = content->size;
     uint32_t rawSize = Align(size, layout.fileAlignment);
     if ((uint64_t)section.rawOffset + rawSize > 0x7FFFFFFFu)
         throw PeFault("would grow past 2 GB");
 
-    Bytes out(image.begin(), image.begin() + section.rawOffset);
-    out.insert(out.end(), content.begin(), content.end());
-    out.resize((size_t)section.rawOffset + rawSize, 0);
-
-    WriteU32(out, section.headerOffset + 8, size);       // VirtualSize
-    WriteU32(out, section.headerOffset + 16, rawSize);   // SizeOfRawData
+    // The headers and everything before the section, with the fields that
+    // follow its size; the overlay after it.
+    auto headers = std::make_shared<Bytes>(image.begin(), image.begin() + section.rawOffset);
+    auto overlay = std::make_shared<Bytes>(image.begin() + section.rawOffset + section.rawSize, image.end());
+    WriteU32(*headers, section.headerOffset + 8, size);       // VirtualSize
+    WriteU32(*headers, section.headerOffset + 16, rawSize);   // SizeOfRawData
     size_t initializedData = layout.optionalHeader + 8;
-    WriteU32(out, initializedData, ReadU32(out, initializedData) - section.rawSize + rawSize);
-    WriteU32(out, layout.optionalHeader + 56, Align(section.virtualAddress + size, layout.sectionAlignment));
-    WriteU32(out, layout.directoryOffset + PeLayout::RESOURCE_DIRECTORY * 8 + 4, size);
-    WriteU32(out, layout.checksumOffset, PeChecksum(out, layout.checksumOffset));
+    WriteU32(*headers, initializedData, ReadU32(*headers, initializedData) - section.rawSize + rawSize);
+    WriteU32(*headers, layout.optionalHeader + 56, Align(section.virtualAddress + size, layout.sectionAlignment));
+    WriteU32(*headers, layout.directoryOffset + PeLayout::RESOURCE_DIRECTORY * 8 + 4, size);
+    WriteU32(*headers, layout.checksumOffset, 0);
+
+    FileContent pieces = [=](const ByteWriter& write) {
+        static const unsigned char zeros[DATA_PADDING] = {};
+        write(headers->data(), headers->size());
+        // The section's bytes with each file's data put in at its offset.
+        const unsigned char* bytes = content->bytes.data();
+        uint32_t at = 0;   // in the section
+        for (const ResourceSectionLayout::FileData& data : content->files) {
+            write(bytes, data.offset - at);
+            bytes += data.offset - at;
+            ReadFileInChunks(data.file, write, data.size);
+            at = data.offset + data.size;
+        }
+        write(bytes, content->bytes.data() + content->bytes.size() - bytes);
+        at = content->size;
+        for (uint32_t left = rawSize - at; left > 0;) {
+            uint32_t part = left < DATA_PADDING ? left : DATA_PADDING;
+            write(zeros, part);
+            left -= part;
+        }
+        write(overlay->data(), overlay->size());
+    };
+    PeChecksumSum checksum;
+    pieces([&](const unsigned char* bytes, size_t count) { checksum.Add(bytes, count); });
+    WriteU32(*headers, layout.checksumOffset, checksum.Finish());
+    return pieces;
+}
+
+Bytes ReplaceResources(const Bytes& image, const std::vector<Resource>& resources)
+{
+    Bytes out;
+    ReplaceResourcesStreamed(image, resources)(
+        [&](const unsigned char* bytes, size_t count) { out.insert(out.end(), bytes, bytes + count); });
     return out;
 }

@@ -2,11 +2,20 @@
 #pragma once
 
 #include "ResourceDirectory.h"
+#include "WholeFile.h"
 
 // A copy of image whose resource section holds exactly the given
-// resources. The section must be the image's last one, start with the
-// directory and end the file; it takes the new size, and with it the
+// resources. The section must be the image's last one and start with the
+// directory; bytes after it (an overlay) follow it to its new end. The
+// image must be unsigned (WithoutSignature). The section takes the new size, and with it the
 // section table entry, the image size, the size of initialised data, the
 // resource entry of the data directory and the header checksum. Nothing
-// else moves. Throws PeFault when the image cannot be rewritten so.
+// else changes. Throws PeFault when the image cannot be rewritten so.
 Bytes ReplaceResources(const Bytes& image, const std::vector<Resource>& resources);
+
+// The same image as content to write piece by piece: the resources whose
+// data comes from a file (Resource::file) are read from it in chunks, once
+// to reckon the header checksum and once as the image is written, never
+// whole. Throws PeFault as ReplaceResources; the content throws
+// std::runtime_error naming a file that cannot be read whole.
+FileContent ReplaceResourcesStreamed(const Bytes& image, const std::vector<Resource>& resources);

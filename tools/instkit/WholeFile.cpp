@@ -9,7 +9,32 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
+
+void ReadFileInChunks(const std::string& path, const ByteWriter& write, uint64_t size)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Couldn't open the file '" + path + "': " + std::strerror(errno));
+    std::vector<unsigned char> chunk(1 << 20);
+    for (uint64_t left = size; left > 0;) {
+        size_t part = left < chunk.size() ? (size_t)left : chunk.size();
+        in.read((char*)chunk.data(), (std::streamsize)part);
+        size_t got = (size_t)in.gcount();
+        if (in.bad())
+            throw std::runtime_error("Couldn't read the file '" + path + "': " + std::strerror(errno));
+        if (got < part && size != UINT64_MAX)
+            throw std::runtime_error("The file '" + path + "' is shorter than " + std::to_string(size) +
+                                     " bytes: it changed while instkit read it.");
+        write(chunk.data(), got);
+        if (got < part)
+            return;
+        left -= got;
+    }
+}
 
 std::vector<unsigned char> ReadWholeFile(const std::string& path)
 {
@@ -37,6 +62,11 @@ void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
 
 void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {
+    ReplaceWholeFile(path, [&](const ByteWriter& write) { write(bytes.data(), bytes.size()); });
+}
+
+void ReplaceWholeFile(const std::string& path, const FileContent& content)
+{
     const std::string temporary = path + ".instkit-new";
     std::error_code error;
     fs::file_status status = fs::status(path, error);
@@ -47,13 +77,37 @@ void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>&
         permissions = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec;
     }
+    int fd = -1;
     if (!error) {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
-        out.close();
-        if (!out)
-            error = std::error_code(errno ? errno : EIO, std::generic_category());
+        // A new file of its own: whatever stands at the temporary name (a
+        // leftover, a link planted there) is removed, not written through.
+        fs::remove(temporary, error);
+        fd = error ? -1 : open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (!error && fd < 0)
+            error = std::error_code(errno, std::generic_category());
     }
+    try {
+        if (!error)
+            content([&](const unsigned char* bytes, size_t count) {
+                size_t done = 0;
+                while (!error && done < count) {
+                    ssize_t n = write(fd, bytes + done, count - done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        error = std::error_code(n < 0 ? errno : EIO, std::generic_category());
+                    else
+                        done += (size_t)n;
+                }
+            });
+    } catch (...) {
+        close(fd);
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+    if (fd >= 0 && close(fd) != 0 && !error)
+        error = std::error_code(errno, std::generic_category());
     if (!error)
         fs::permissions(temporary, permissions, error);
     if (!error)

@@ -17,6 +17,7 @@ namespace {
 const Command* const commands[] = {
     &buildCommand,
     &verifyCommand,
+    &signCommand,
     &packCommand,
     &listCommand,
     &extractCommand,

@@ -71,3 +71,4 @@ bool Tree(Driver&, const Words&);
 bool Processes(Driver&, const Words&);
 bool ServiceDelete(Driver&, const Words&);
 bool Security(Driver&, const Words&);
+bool FileVersion(Driver&, const Words&);

@@ -50,6 +50,7 @@ const Command commands[] = {
     {"processes", 0, Processes},
     {"service-delete", 1, ServiceDelete},
     {"security", 1, Security},
+    {"file-version", 1, FileVersion},
 };
 
 bool OnBroadcast(WPARAM wParam)

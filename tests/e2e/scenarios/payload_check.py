@@ -85,6 +85,19 @@ def upgrade_log_start(s, build, log_path, folder, recovered=(), temp_left=False,
     ])
 
 
+def damaged_upgrade_log(build, family):
+    """The steps of the log C:\\damaged.log of an unattended upgrade by
+    build's installer, whose product archive (131) is damaged."""
+    return [
+        r'start: "%s\Installer.exe" /s /l C:\damaged.log' % build,
+        family,
+        "installation registered in '%s'" % INSTALL_FOLDER,
+        "payload check: data resource 131 does not match its check value",
+        "message: " + (DAMAGED % (r"C:\e2e\%s\Installer.exe" % build, 131)).replace("\n", " "),
+        "exit status 2",
+    ]
+
+
 def entries_of_log(lines, start):
     """What follows start on each of the log's lines that begin with it
     (the file of each "replaced " line, the text of each "message: "), in
@@ -150,14 +163,8 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
                  "as before", page)
     dumps = product_values(t) + [{}, {}]
     s.check.that("no \"Installed\" after the damaged upgrade", "Installed" not in dumps[0], "no such value", dumps[0])
-    s.check.equal("the damaged upgrade's log", [
-        r'start: "e2e_flipped_131\Installer.exe" /s /l C:\damaged.log',
-        family,
-        "installation registered in '%s'" % INSTALL_FOLDER,
-        "payload check: data resource 131 does not match its check value",
-        "message: " + (DAMAGED % (r"C:\e2e\e2e_flipped_131\Installer.exe", 131)).replace("\n", " "),
-        "exit status 2",
-    ], steps_of_log(run_log(s, r"C:\damaged.log") or [], family))
+    s.check.equal("the damaged upgrade's log", damaged_upgrade_log("e2e_flipped_131", family),
+                  steps_of_log(run_log(s, r"C:\damaged.log") or [], family))
 
     # The clean upgrade, step by step.
     s.check.equal("the server after the clean upgrade", crc32_of(s.config["samples"]["server"]),
@@ -183,3 +190,19 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("windows of the upgrade by the installer branded in place", [], windows_of(branded))
     s.check.equal("the branded server", crc32_of(s.config["samples"]["server"]),
                   (files(t, BRANDED_SERVER) + [{}])[0].get("crc32"))
+
+
+@scenario("winxp")
+def damaged_build_without_a_setup_archive_is_refused(s):
+    """A build made without a setup archive carries check values too: one
+    bit changed in its product archive stops an unattended upgrade before
+    anything is touched, with exit status 2 and the reason in the log."""
+    family = family_of(s)
+    s.run(FORGET_PRODUCT + r"""
+        run installer\Installer.exe
+        run e2e_flipped_no_setup_131\Installer.exe /s /l C:\damaged.log
+    """, isolated=True)
+    t = s.transcript
+    s.check.equal("exit statuses", [0, 2], [exit_code(run) for run in runs(t)])
+    s.check.equal("the damaged upgrade's log", damaged_upgrade_log("e2e_flipped_no_setup_131", family),
+                  steps_of_log(run_log(s, r"C:\damaged.log") or [], family))

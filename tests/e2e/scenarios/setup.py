@@ -144,3 +144,26 @@ def second_product_with_its_own_branding(s):
                   lower(s.listing(INSTALL_FOLDER)))
     s.check.equal("the product's name in the registry", "Relay One", (t.registry(PRODUCT_KEY) or {}).get("Product"))
     s.check.equal("temporary folder afterwards", None, s.listing(TEMP_FOLDER))
+
+
+@scenario("winxp", "win98")
+def signed_release_build_installs_and_shows_its_version(s):
+    """A release build, signed and with a version resource and an icon,
+    runs its fresh setup as the plain build does, and Windows' version
+    library reads the version that instkit wrote."""
+    s.run(FORGET_PRODUCT + r"""
+        file-version e2e_signed\Installer.exe
+        run e2e_signed\Installer.exe
+    """)
+    t, log = s.transcript, s.log
+    s.check.equal("windows shown", [], t.windows())
+    version = t.first("version") or {}
+    s.check.equal("the version as GetFileVersionInfo reads it",
+                  {"fixed": "3.2.1.0", "FileVersion": "3.2.1.0", "ProductVersion": "3.2.1.0",
+                   "ProductName": "MailWarden", "CompanyName": "Keltermax",
+                   "FileDescription": "MailWarden setup", "LegalCopyright": "Copyright 2026 Keltermax"},
+                  {key: value for key, value in version.items() if key not in ("t", "event", "path")})
+    s.check.equal("the setup program's end", "finished 0", log.find("setup")[-1].event if log.find("setup") else None)
+    s.check.equal("installed files", lower(["MailWarden.exe", "MwAdmin.exe", "MwCheck.exe", "cache"] + WEB_FILES),
+                  lower(s.listing(INSTALL_FOLDER)))
+    s.check.equal("temporary folder afterwards", None, s.listing(TEMP_FOLDER))

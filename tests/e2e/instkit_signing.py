@@ -1,0 +1,255 @@
+#!/usr/bin/python3
+"""instkit_signing.py INSTKIT STUB.exe DELIVERED.exe ICON.ico TSA.cnf
+
+Signing and identity of built installers, on the real stub and installer
+of this build, with a throw-away certificate made here: instkit sign with
+a PKCS#12 file or a PEM key and certificate, the password from a file or
+the environment; osslsigncode, the reference, finds the digest sound; a
+changed byte is found by instkit verify; brand and build on a signed file
+sign again with the key or refuse without it, leaving the file as it was; a
+timestamp from a local RFC 3161 server is in the signature.
+The version resource and the icon that build writes are read back with
+pefile, a reader independent of instkit."""
+
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import threading
+
+import pefile
+
+from checklist import check, failures, run_in_scratch
+
+SIGNER = "CN=Instkit Test Signer, O=Example"
+
+
+def run(*command, env=None):
+    done = subprocess.run(list(command), capture_output=True, text=True, env=env)
+    return done.returncode, done.stdout + done.stderr
+
+
+def instkit(*arguments, env=None):
+    status, text = run(INSTKIT, *arguments, env=env)
+    if status < 0:
+        failures.append("instkit %s: killed by signal %d" % (" ".join(arguments), -status))
+    return status, text
+
+
+def reference_digest_matches(path):
+    """What osslsigncode verify says of the digest (True, False) or None when it finds no signature."""
+    _, text = run("osslsigncode", "verify", "-in", path)
+    current = [line.split(":", 1)[1].strip() for line in text.splitlines() if line.startswith("Current message digest")]
+    calculated = [line.split(":", 1)[1].strip() for line in text.splitlines()
+                  if line.startswith("Calculated message digest")]
+    return current[0] == calculated[0] if current and calculated else None
+
+
+def make_keys(scratch):
+    key, cert, p12 = (os.path.join(scratch, name) for name in ("key.pem", "cert.pem", "test.p12"))
+    password = os.path.join(scratch, "password")
+    open(password, "w").write("secret words")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+        "-subj", "/CN=Instkit Test Signer/O=Example", "-keyout", key, "-out", cert)
+    run("openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout", "file:" + password)
+    return key, cert, p12, password
+
+
+def copy(scratch, name, source=None):
+    path = os.path.join(scratch, name)
+    shutil.copyfile(source or DELIVERED, path)
+    return path
+
+
+def signing(scratch):
+    key, cert, p12, password = make_keys(scratch)
+    with_p12 = ["--pkcs12", p12, "--password-file", password]
+
+    a = copy(scratch, "a.exe")
+    status, text = instkit("sign", a, *with_p12)
+    check("sign with a PKCS#12 file and a password file", (0, "signed by %s (SHA256), digest matches the file" % SIGNER),
+          (status, text.strip()[len("'%s': " % a):-1]))
+    check("the reference's digest of the signed file", True, reference_digest_matches(a))
+    status, text = instkit("verify", a)
+    check("verify of the signed file", (0, True), (status, "is sound: signed by %s (SHA256), digest matches the file;" % SIGNER in text))
+    signed_once = open(a, "rb").read()
+    check("signing again replaces the signature", 0, instkit("sign", a, *with_p12)[0])
+    check("one signature, not two", len(signed_once), len(open(a, "rb").read()))
+
+    b = copy(scratch, "b.exe")
+    env = dict(os.environ, INSTKIT_SIGN_PASSWORD="secret words")
+    check("sign with the password from the environment", 0, instkit("sign", b, "--pkcs12", p12, env=env)[0])
+    check("the reference's digest", True, reference_digest_matches(b))
+    c = copy(scratch, "c.exe")
+    check("sign with a PEM key and certificate", 0, instkit("sign", c, "--key", key, "--cert", cert)[0])
+    check("the reference's digest", True, reference_digest_matches(c))
+
+    # Refusals leave the file as it was.
+    d = copy(scratch, "d.exe")
+    wrong = os.path.join(scratch, "wrong")
+    open(wrong, "w").write("not the password")
+    for arguments, expected_status, shown in [
+        (("sign", d, "--pkcs12", p12, "--password-file", wrong), 1, "Couldn't sign '%s'" % d),
+        (("sign", d, "--pkcs12", p12, "--password", "secret words"), 2, "a password is never taken from the command line"),
+        (("sign", d), 2, "a signing key is needed"),
+        (("sign", d, "--key", key), 2, "--key and --cert go together"),
+        (("sign", d, "--pkcs12", p12, "--key", key, "--cert", cert), 2, "either --pkcs12 or --key and --cert"),
+    ]:
+        status, text = instkit(*arguments)
+        check("instkit %s: status and message" % " ".join(arguments[2:]), (expected_status, True), (status, shown in text))
+    check("a refused signing leaves the file", open(DELIVERED, "rb").read(), open(d, "rb").read())
+
+    # A byte changed after signing.
+    changed = copy(scratch, "changed.exe", a)
+    data = bytearray(open(changed, "rb").read())
+    data[0x50] ^= 0x01   # in the DOS stub's text: the program still runs, the digest no longer holds
+    open(changed, "wb").write(bytes(data))
+    status, text = instkit("verify", changed)
+    check("verify of a file changed after signing", (1, True),
+          (status, "'%s' is signed by %s, but the file was changed after signing" % (changed, SIGNER) in text))
+    status, text = instkit("list", changed)
+    check("list of it", True, "signature: signed by %s (SHA256), digest does not match the file" % SIGNER in text)
+    check("the reference agrees", False, reference_digest_matches(changed))
+
+    # brand on a signed installer: refused without the key, signed again with it.
+    branding = os.path.join(scratch, "relay.lib")
+    instkit("branding", "write", branding, "PN=Relay One", "EX=relay.exe")
+    before = open(a, "rb").read()
+    for arguments in (("brand", a, branding), ("brand", "--clear", a)):
+        status, text = instkit(*arguments)
+        check("%s without the key" % " ".join(arguments[:2]), (1, True),
+              (status, "'%s' is signed by %s; changing it would leave a signature that no longer holds" % (a, SIGNER) in text))
+    check("the refused brand leaves the file", before, open(a, "rb").read())
+    check("brand with the key", 0, instkit("brand", a, branding, *with_p12)[0])
+    check("the reference's digest after brand", True, reference_digest_matches(a))
+    status, text = instkit("verify", a)
+    check("verify after brand", (0, True), (status, "digest matches the file; Relay One (server relay.exe)" in text))
+    check("brand --clear with the key", 0, instkit("brand", "--clear", a, "--key", key, "--cert", cert)[0])
+    check("the reference's digest after brand --clear", True, reference_digest_matches(a))
+
+    # build onto a signed stub.
+    stub = copy(scratch, "stub.exe", STUB)
+    check("sign the stub", 0, instkit("sign", stub, *with_p12)[0])
+    out = os.path.join(scratch, "built.exe")
+    status, text = instkit("build", "-o", out, "--stub", stub, "--no-setup", "--no-product")
+    check("build onto a signed stub without the key", (1, True, False),
+          (status, "The stub '%s' is signed by %s" % (stub, SIGNER) in text, os.path.exists(out)))
+    check("build onto a signed stub with the key", 0,
+          instkit("build", "-o", out, "--stub", stub, "--no-setup", "--no-product", *with_p12)[0])
+    check("the reference's digest of the build", True, reference_digest_matches(out))
+    check("verify of the build", 0, instkit("verify", out)[0])
+
+
+def local_timestamp_server(scratch):
+    """An RFC 3161 server on this machine, answering with openssl ts -reply
+    under a throw-away TSA certificate; returns the server and its URL."""
+    tsa_key, tsa_cert = os.path.join(scratch, "tsa.key"), os.path.join(scratch, "tsa.pem")
+    serial = os.path.join(scratch, "tsa.serial")
+    open(serial, "w").write("01\n")
+    environment = dict(os.environ, TSA_SERIAL=serial)
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Instkit Test TSA",
+        "-keyout", tsa_key, "-out", tsa_cert, "-config", TSA_CONFIG, "-extensions", "tsa_ext", env=environment)
+
+    class Authority(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            query, reply = os.path.join(scratch, "query.tsq"), os.path.join(scratch, "reply.tsr")
+            open(query, "wb").write(self.rfile.read(int(self.headers["Content-Length"])))
+            subprocess.run(["openssl", "ts", "-reply", "-config", TSA_CONFIG, "-section", "tsa_config",
+                            "-queryfile", query, "-signer", tsa_cert, "-inkey", tsa_key, "-out", reply],
+                           capture_output=True, env=environment)
+            body = open(reply, "rb").read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/timestamp-reply")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *arguments):
+            pass
+
+    server = http.server.HTTPServer(("127.0.0.1", 0), Authority)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1], tsa_cert
+
+
+def timestamp(scratch):
+    key, cert, _, _ = make_keys(scratch)
+    server, url, tsa_cert = local_timestamp_server(scratch)
+    try:
+        stamped = copy(scratch, "stamped.exe")
+        check("sign with a timestamp", 0, instkit("sign", stamped, "--key", key, "--cert", cert, "--timestamp", url)[0])
+        _, text = run("osslsigncode", "verify", "-in", stamped, "-TSA-CAfile", tsa_cert)
+        check("the reference finds the timestamp and its signature sound", (True, True),
+              ("Timestamp time:" in text, "Timestamp Server Signature verification: ok" in text))
+        check("the reference's digest", True, reference_digest_matches(stamped))
+    finally:
+        server.shutdown()
+        server.server_close()
+    # A server that does not answer: the file is left as it was.
+    unstamped = copy(scratch, "unstamped.exe")
+    status, text = instkit("sign", unstamped, "--key", key, "--cert", cert, "--timestamp", url)
+    check("sign with a timestamp server that does not answer", (1, True, True),
+          (status, "Couldn't sign '%s'" % unstamped in text, open(unstamped, "rb").read() == open(DELIVERED, "rb").read()))
+
+
+def identity(scratch):
+    out = os.path.join(scratch, "versioned.exe")
+    status, text = instkit("build", "-o", out, "--stub", STUB, "--no-setup", "--no-product",
+                           "--version", "3.2.1.0", "--product-name", "MailWarden Relay", "--company", "Keltermax",
+                           "--description", "Relay setup", "--copyright", "\u00a9 2026 Keltermax", "--icon", ICON)
+    check("build with a version and an icon", (0, ""), (status, text))
+    pe = pefile.PE(out)
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    check("the fixed file and product version", (0x00030002, 0x00010000, 0x00030002, 0x00010000),
+          (fixed.FileVersionMS, fixed.FileVersionLS, fixed.ProductVersionMS, fixed.ProductVersionLS))
+    strings = {}
+    for info in pe.FileInfo[0]:
+        if info.Key == b"StringFileInfo":
+            for table in info.StringTable:
+                check("the string table's language and code page", b"040904B0", table.LangID.upper())
+                strings.update({k.decode(): v.decode("utf-8") for k, v in table.entries.items()})
+    check("the version strings", {"ProductName": "MailWarden Relay", "CompanyName": "Keltermax",
+                                  "FileDescription": "Relay setup", "LegalCopyright": "\u00a9 2026 Keltermax",
+                                  "FileVersion": "3.2.1.0", "ProductVersion": "3.2.1.0"}, strings)
+    icons, groups = [], []
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in entry.directory.entries:
+            for language in name.directory.entries:
+                data = pe.get_data(language.data.struct.OffsetToData, language.data.struct.Size)
+                if entry.id == pefile.RESOURCE_TYPE["RT_ICON"]:
+                    icons.append((name.id, data))
+                elif entry.id == pefile.RESOURCE_TYPE["RT_GROUP_ICON"]:
+                    groups.append(data)
+    ico = open(ICON, "rb").read()
+    count = int.from_bytes(ico[4:6], "little")
+    expected_images = []
+    for i in range(count):
+        entry = ico[6 + 16 * i:22 + 16 * i]
+        size, offset = int.from_bytes(entry[8:12], "little"), int.from_bytes(entry[12:16], "little")
+        expected_images.append((i + 1, ico[offset:offset + size]))
+    check("the icon images, numbered from 1", expected_images, icons)
+    expected_group = ico[:6] + b"".join(ico[6 + 16 * i:18 + 16 * i] + (i + 1).to_bytes(2, "little") for i in range(count))
+    check("the icon group", [expected_group], groups)
+    status, text = instkit("list", out)
+    check("list shows them", (0, True, True, True),
+          (status, "version: 3.2.1.0" in text, "ProductName: MailWarden Relay" in text,
+           "icon: 2 images: 16x16 32-bit, 32x32 32-bit" in text))
+
+    notes = os.path.join(scratch, "notes.txt")
+    open(notes, "w").write("not an icon")
+    for arguments, expected_status, shown in [
+        (("--version", "3.x"), 1, "The version '3.x' is not one to four numbers of 0 to 65535"),
+        (("--version", "1.2.3.4.5"), 1, "The version '1.2.3.4.5'"),
+        (("--version", "70000"), 1, "The version '70000'"),
+        (("--product-name", "x"), 2, "need --version"),
+        (("--icon", notes), 1, "The icon file '%s' is not an icon file (.ico)." % notes),
+    ]:
+        status, text = instkit("build", "-o", os.path.join(scratch, "x.exe"), "--stub", STUB, "--no-setup",
+                               "--no-product", *arguments)
+        check("build %s" % " ".join(arguments), (expected_status, True), (status, shown in text))
+
+
+if __name__ == "__main__":
+    INSTKIT, STUB, DELIVERED, ICON, TSA_CONFIG = sys.argv[1:6]
+    run_in_scratch("instkit-signing-", signing, timestamp, identity)

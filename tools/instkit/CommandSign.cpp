@@ -1,0 +1,33 @@
+#include "Command.h"
+
+#include "PeSignature.h"
+#include "Signing.h"
+#include "WholeFile.h"
+
+#include <cstdio>
+
+namespace {
+
+int Sign(const std::vector<std::string>& arguments)
+{
+    SigningKey key;
+    std::vector<std::string> paths = TakeSigningOptions(arguments, key);
+    if (paths.size() != 1)
+        throw UsageError("one installer is needed");
+    CheckSigningKey(key, false);
+    const std::string& path = paths[0];
+    // A signed file is signed anew, not given a second signature.
+    WriteSigned(path, UnsignedForRewrite(ReadWholeFile(path), "'" + path + "'", key), key);
+    Bytes signed_ = ReadWholeFile(path);
+    std::printf("'%s': %s.\n", path.c_str(), SignatureSummary(ReadPeSignature(signed_, ReadPeLayout(signed_))).c_str());
+    return EXIT_DONE;
+}
+
+}
+
+extern const Command signCommand = {
+    "sign", "INSTALLER.exe " SIGNING_OPTIONS_USAGE,
+    "Signs the installer in place with Authenticode (SHA-256), through osslsigncode, replacing any signature it "
+    "had; with --timestamp the signature is timestamped by that RFC 3161 server. The key's password is read "
+    "from --password-file or from the environment variable " SIGNING_PASSWORD_VARIABLE ".",
+    Sign};
