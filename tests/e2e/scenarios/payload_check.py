@@ -201,7 +201,7 @@ def damaged_build_without_a_setup_archive_is_refused(s):
     s.run(FORGET_PRODUCT + r"""
         run installer\Installer.exe
         run e2e_flipped_no_setup_131\Installer.exe /s /l C:\damaged.log
-    """, isolated=True)
+    """)
     t = s.transcript
     s.check.equal("exit statuses", [0, 2], [exit_code(run) for run in runs(t)])
     s.check.equal("the damaged upgrade's log", damaged_upgrade_log("e2e_flipped_no_setup_131", family),
