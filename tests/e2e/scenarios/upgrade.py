@@ -20,6 +20,8 @@ PROMPT = "has already been installed"
 FILES_IN_USE = "Access denied to file(s) %s.  Please the ensure the file(s) are not in use"
 CANNOT_REPLACE = "Couldn't replace the file '%s'\n%s"
 UNDONE = "The upgrade was undone: the installation in '%s' is as it was before, and its server was started again."
+UNDONE_NOT_STARTED = ("The upgrade was undone: the installation in '%s' is as it was before, but its server could not"
+                      " be started again.")
 MESSAGE_FILES = {"before": ["00000001.msg", "00000002.msg", "held"], "after": ["00000001.wmm", "00000002.wmm", "held"]}
 # Driver steps: the installed server made stale, upgraded by the delivered
 # installer through its prompt, then the processes, the server's start, the
@@ -340,13 +342,14 @@ def files_in_use_under_the_branded_name(s):
                   messages(held))
     s.check.equal("message of the interactive run with both in use",
                   [("Installer", [FILES_IN_USE % (BRANDED_SERVER + " " + ADMIN + " ")])], messages(both))
-    # The old server is started again after the undo: on 9x it is launched
-    # as a program, which the held file cannot be; the installer's own
-    # message says so, and no box of the shell's.
+    # The old server is started again after the undo, but the held file is
+    # no program ("stale"): neither the service (NT) nor the launch (9x, with
+    # the installer's own message and no box of the shell's) can start it,
+    # and the last message says so.
     launch_failure = [] if s.is_nt else [("Installer", ["Error launching command: %s " % BRANDED_SERVER])]
     s.check.equal("messages of the unattended run",
                   [("Installer", [CANNOT_REPLACE % (BRANDED_SERVER, "Sharing violation.")])] + launch_failure
-                  + [("Installer", [UNDONE % INSTALL_FOLDER])],
+                  + [("Installer", [UNDONE_NOT_STARTED % INSTALL_FOLDER])],
                   messages(held_unattended))
     s.check.equal("temporary folder after the interactive and the unattended run", [False, False],
                   [folder["exists"] for folder in t.events("dir")])
