@@ -31,9 +31,10 @@ import scenarios  # noqa: E402
 # Under qemu every Wine process takes tens of seconds to start.
 SESSION_SECONDS = 360
 # A scenario whose failure the test bed caused (harness/testbed.py) runs
-# again in a fresh prefix, up to this many runs in all; a failure of the
-# installer never runs again.
-ATTEMPTS = 3
+# again in a fresh prefix, up to this many runs in all (Wine's desktop and
+# service manager crash often enough under qemu that three runs have all
+# met it); a failure of the installer never runs again.
+ATTEMPTS = 4
 # ctest's SKIP_RETURN_CODE of the scenarios.
 SKIPPED = 77
 

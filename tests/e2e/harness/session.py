@@ -58,8 +58,9 @@ class Session:
         self.evidence.append(evidence)
         during = evidence.crashed_processes()
         for process, _ in evidence.qemu_crashes:
-            testbed.note(self.config, "crash", "e2e.%s.%s: %s, %s" % (
-                self.name, self.version, process, "while the scenario ran" if process in during else "as it ended"))
+            testbed.note(self.config, "crash", "%s %s in e2e.%s.%s: %s" % (
+                testbed.program_name(process), "while the scenario ran" if process in during else "as it ended",
+                self.name, self.version, process))
         self.check.that("the driver ran the whole scenario", self.transcript.completed,
                         "a transcript that ends with 'end'",
                         "driver status %r, last record %r" % (

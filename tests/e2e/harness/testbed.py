@@ -113,6 +113,13 @@ def note(config, kind, text):
         notes.write("%s: %s\n" % (kind, text))
 
 
+def program_name(command_line):
+    """The file name of the program a command line runs ("services.exe"),
+    or "a process qemu's core did not name"."""
+    found = re.search(r"([^\\/ ]+\.exe)\b", command_line, re.IGNORECASE)
+    return found.group(1).lower() if found else "a process qemu's core did not name"
+
+
 def is_scenario_program(command_line):
     """Whether the process runs one of the scenario's programs."""
     return bool(SCENARIO_PROGRAM.search(command_line))
