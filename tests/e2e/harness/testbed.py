@@ -130,8 +130,7 @@ def classify(evidence):
     bed, else None."""
     crashed = evidence.crashed_processes()
     ours_crashed = [program for program in crashed if is_scenario_program(program)]
-    ours_died = ["%s exited with code 0x%08X" % (record["program"], record["code"])
-                 for record in evidence.transcript.events("exited") if record["code"] in EXCEPTION_CODES]
+    ours_died = any(record["code"] in EXCEPTION_CODES for record in evidence.transcript.events("exited"))
     if ours_crashed or ours_died:
         return None
     if evidence.driver_status == DRIVER_NO_DESKTOP:
