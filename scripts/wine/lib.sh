@@ -48,13 +48,24 @@ ensure_i386_execution() {
 
 # register_qemu_i386: 32-bit programs run through qemu from now on, for
 # every process that sees this binfmt_misc (the machine's, or a test's own).
+# A registration of another interpreter, such as the qemu-i386-static of
+# Debian 12's own qemu, which crashes Wine's processes now and then, is
+# replaced; the lock keeps callers that start side by side from racing.
+QEMU_I386=/usr/bin/qemu-i386
 register_qemu_i386() {
+    local entry=/proc/sys/fs/binfmt_misc/qemu-i386
     [ -d /proc/sys/fs/binfmt_misc ] || return 1
     [ -e /proc/sys/fs/binfmt_misc/register ] ||
         mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || return 1
-    [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] ||
-        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-            > /proc/sys/fs/binfmt_misc/register
+    grep -qx "interpreter $QEMU_I386" $entry 2>/dev/null && return 0
+    mkdir -p "$WINE_ROOT"
+    (
+        flock 9
+        [ -e $entry ] && ! grep -qx "interpreter $QEMU_I386" $entry && echo -1 > $entry
+        [ -e $entry ] ||
+            printf '%s' ":qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$QEMU_I386:F" \
+                > /proc/sys/fs/binfmt_misc/register
+    ) 9>"$WINE_ROOT/.binfmt.lock"
 }
 
 # The template prefix, booted once; concurrent callers wait for the first.
