@@ -170,9 +170,10 @@ run_session() {
     status=0
     rm -f "$prefix/session-hung.txt"
     # Under qemu, a process that crashes leaves qemu_<program>_<time>_<pid>.core
-    # in its current folder, which names the process that crashed. Its first
-    # megabyte holds the notes that name it; qemu cuts the rest.
-    (cd "$folder" && ulimit -c 1024 && DISPLAY=:$(cat "$display_file") WINEPREFIX="$prefix" timeout "$seconds" wine "$@") \
+    # in its current folder, which names the process that crashed in the
+    # notes at its start. qemu writes a core whole or not at all, so the
+    # limit only keeps a runaway one from filling the disk.
+    (cd "$folder" && ulimit -c 2097152 && DISPLAY=:$(cat "$display_file") WINEPREFIX="$prefix" timeout "$seconds" wine "$@") \
         2> >(tee "$prefix/session-errors.txt" >&2) || status=$?
     [ $status -eq 124 ] && prefix_processes "$prefix" > "$prefix/session-hung.txt"
     end_session "$prefix" $xvfb "$display_file"

@@ -95,7 +95,7 @@ class ClassificationTest(unittest.TestCase):
 class QemuCoreTest(unittest.TestCase):
     """A process that crashes under qemu is named by the core it leaves."""
 
-    @unittest.skipUnless(shutil.which("qemu-i386-static") and shutil.which("gcc"), "needs qemu-i386-static and gcc")
+    @unittest.skipUnless(shutil.which("qemu-i386") and shutil.which("gcc"), "needs qemu-i386 and gcc")
     def test_core_names_the_crashed_process(self):
         with tempfile.TemporaryDirectory() as folder:
             source = os.path.join(folder, "crash.c")
@@ -105,7 +105,7 @@ class QemuCoreTest(unittest.TestCase):
             nested = os.path.join(folder, "drive_c", "windows")
             os.makedirs(nested)
             started = time.time()
-            subprocess.run("ulimit -c 1024; exec qemu-i386-static ../../crash.exe /service 'C:\\x.log'",
+            subprocess.run("ulimit -c 2097152; exec qemu-i386 ../../crash.exe /service 'C:\\x.log'",
                            shell=True, cwd=nested, stderr=subprocess.DEVNULL)
             (command_line, when), = take_qemu_cores(folder)
             self.assertEqual("../../crash.exe /service C:\\x.log", command_line)
