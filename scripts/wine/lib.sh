@@ -18,31 +18,24 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=;rasapi32="
 
 # The kernels of some build machines cannot execute 32-bit programs; Wine's
 # 32-bit loader then runs through qemu's user-mode emulation, with a full
-# 4 GB guest address space and two preloads: noreplace.c, without which
-# every Wine process spends half a minute probing addresses at start-up, and
-# pagefault.c, without which Wine cannot resolve the page faults that grow a
-# thread's stack.
+# 4 GB guest address space and one preload, pagefault.c, without which Wine
+# cannot resolve the page faults that grow a thread's stack.
 ensure_i386_execution() {
     if /usr/lib/wine/wine --version >/dev/null 2>&1 && [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
         return 0
     fi
     register_qemu_i386 || return 1
-    shim="$WINE_ROOT/preload"
+    local shim="$WINE_ROOT/preload" source="$WINE_SCRIPTS/pagefault.c"
     mkdir -p "$shim/lib/i386-linux-gnu" "$shim/lib/x86_64-linux-gnu"
-    preload=""
-    for name in noreplace pagefault; do
-        source="$WINE_SCRIPTS/$name.c"
-        (
-            flock 9
-            if [ ! -f "$shim/lib/i386-linux-gnu/$name.so" ] || [ "$source" -nt "$shim/lib/i386-linux-gnu/$name.so" ]; then
-                gcc -m32 -O2 -shared -fPIC -o "$shim/lib/i386-linux-gnu/$name.so" "$source" -ldl &&
-                    gcc -O2 -shared -fPIC -o "$shim/lib/x86_64-linux-gnu/$name.so" "$source"
-            fi
-        ) 9>"$shim/.lock" || return 1
-        preload="$preload $shim/\$LIB/$name.so"
-    done
+    (
+        flock 9
+        if [ ! -f "$shim/lib/i386-linux-gnu/pagefault.so" ] || [ "$source" -nt "$shim/lib/i386-linux-gnu/pagefault.so" ]; then
+            gcc -m32 -O2 -shared -fPIC -o "$shim/lib/i386-linux-gnu/pagefault.so" "$source" -ldl &&
+                gcc -O2 -shared -fPIC -o "$shim/lib/x86_64-linux-gnu/pagefault.so" "$source"
+        fi
+    ) 9>"$shim/.lock" || return 1
     export QEMU_RESERVED_VA=0xffff0000
-    export LD_PRELOAD="${preload# }"
+    export LD_PRELOAD="$shim/\$LIB/pagefault.so"
     /usr/lib/wine/wine --version >/dev/null 2>&1
 }
 

@@ -1,5 +1,5 @@
 /* Preloaded into Wine's processes when they run under qemu's user-mode
- * emulation (scripts/wine/lib.sh), beside noreplace.c. qemu hands a signal
+ * emulation (scripts/wine/lib.sh). qemu (7.2 and 10 alike) hands a signal
  * handler the trap number -1 for a page fault instead of 14, so Wine takes
  * every fault it is meant to resolve (the guard page below a thread's stack,
  * a write-watched page) for an unknown trap and raises an illegal

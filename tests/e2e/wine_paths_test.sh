@@ -32,8 +32,8 @@ inside() {
     ensure_i386_execution || { echo "$mode: Wine cannot run"; return 1; }
     case "$mode:${LD_PRELOAD:-}" in
         native:) ;;
-        emulated:*noreplace.so*pagefault.so) ;;
-        *) echo "$mode: the wrong preloads: '${LD_PRELOAD:-}'"; return 1 ;;
+        emulated:*pagefault.so) ;;
+        *) echo "$mode: the wrong preload: '${LD_PRELOAD:-}'"; return 1 ;;
     esac
     new_prefix "$work/prefix" winxp
     output=$(run_session "$work/prefix" "$work" 240 cmd /c ver 2>/dev/null | tr -d '\r')
