@@ -20,6 +20,7 @@ import os
 import pkgutil
 import sys
 import time
+import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -60,7 +61,13 @@ def main(arguments):
     for attempt in range(1, ATTEMPTS + 1):
         session = Session(name, version, config, SESSION_SECONDS)
         started = time.time()
-        SCENARIOS[name].function(session)
+        try:
+            SCENARIOS[name].function(session)
+        except Exception:
+            # A session that Wine cut short leaves fewer records than the
+            # scenario's checks read: their error is a failed check, and the
+            # session's evidence tells whose fault it was, as for any other.
+            session.check.failures.append("the scenario's checks stopped:\n" + traceback.format_exc())
         print("%s on %s: %.0f s" % (name, version, time.time() - started))
         if session.skipped:
             print("skipped: " + session.skipped)

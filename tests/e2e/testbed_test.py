@@ -3,6 +3,8 @@
 again, or the installer's, never tried again. Each case is the evidence one
 Wine session leaves, as real sessions printed it."""
 
+import contextlib
+import io
 import os
 import shutil
 import subprocess
@@ -90,6 +92,49 @@ class ClassificationTest(unittest.TestCase):
                     reason, evidence = found
                     self.assertTrue(reason and evidence, "a test bed failure names its reason and evidence")
 
+
+class ScenarioErrorTest(unittest.TestCase):
+    """A scenario whose checks raise on what a cut-short session left is
+    judged on that session's evidence, as a failed check would be."""
+
+    def run_scenario(self, evidence_of_attempts):
+        import e2e
+        from harness.registry import SCENARIOS, Scenario
+        attempts = []
+
+        def scenario(session):
+            evidence = evidence_of_attempts[len(attempts)]
+            attempts.append(session)
+            session.evidence.append(evidence)
+            if evidence.driver_status:
+                return [][0]
+
+        with tempfile.TemporaryDirectory() as folder:
+            config = os.path.join(folder, "e2e.json")
+            with open(config, "w") as config_file:
+                config_file.write('{"work": "%s", "testbed": "%s/testbed.txt"}' % (folder, folder))
+            e2e.load_scenarios()
+            SCENARIOS["fake.raises"] = Scenario("fake.raises", ("winxp",), scenario)
+            try:
+                with contextlib.redirect_stdout(io.StringIO()):
+                    status = e2e.main(["--config", config, "fake.raises", "winxp"])
+            finally:
+                del SCENARIOS["fake.raises"]
+            notes = os.path.join(folder, "testbed.txt")
+            with open(notes if os.path.exists(notes) else os.devnull) as notes_file:
+                return status, len(attempts), notes_file.read()
+
+    def test_error_after_the_desktop_failed_runs_again(self):
+        no_desktop = Evidence(3, "", None, [], None, sample_log(), NO_DESKTOP)
+        passed = Evidence(0, "", None, [], END, sample_log(), COMPLETED)
+        status, attempts, notes = self.run_scenario([no_desktop, passed])
+        self.assertEqual((0, 2), (status, attempts))
+        self.assertIn("retry: e2e.fake.raises.winxp: attempt 1 failed, the test bed's fault", notes)
+
+    def test_error_with_no_evidence_against_the_test_bed_fails(self):
+        cut_short = Evidence(1, "", None, [], None, sample_log(), transcript({"event": "begin"}))
+        status, attempts, notes = self.run_scenario([cut_short])
+        self.assertEqual((1, 1, ""), (status, attempts, notes))
 
 
 class QemuCoreTest(unittest.TestCase):
