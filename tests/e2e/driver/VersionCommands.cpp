@@ -32,7 +32,7 @@ bool FileVersion(Driver&, const Words& line)
     UINT length = 0;
     if (VerQueryValueA(data.data(), "\\", (void**)&fixed, &length) && fixed && length >= sizeof *fixed) {
         char text[64];
-        std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", HIWORD(fixed->dwFileVersionMS),
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS),
                       LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
         record.Text("fixed", text);
     }

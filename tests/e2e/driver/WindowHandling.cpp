@@ -6,6 +6,13 @@
 
 namespace {
 
+// How long a window's thread may take to answer a read of its text or state.
+// Under emulation, on a loaded machine, a thread that is setting up its
+// dialog or finishing other work can take seconds; a read given up too soon
+// reads as an empty window, which no rule expects. A hung window still does
+// not hold the driver for ever.
+const UINT readLimitMs = 60000;
+
 std::string Hex(HWND window)
 {
     char text[16];
@@ -18,8 +25,8 @@ std::string WindowText(HWND window)
     char text[4096];
     DWORD_PTR length = 0;
     // Through the message, so that the control of another process answers
-    // with what it shows; a hung one does not hold the driver.
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &length))
+    // with what it shows.
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, readLimitMs, &length))
         return std::string();
     return std::string(text, (size_t)length);
 }
@@ -43,7 +50,7 @@ bool IsCheckable(HWND control)
 bool IsChecked(HWND control)
 {
     DWORD_PTR state = 0;
-    SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_NORMAL, readLimitMs, &state);
     return state == BST_CHECKED;
 }
 
