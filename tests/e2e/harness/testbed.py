@@ -26,6 +26,8 @@ DRIVER_NO_DESKTOP = 3
 # RPC errors of CreateService once the service manager's process is gone:
 # the server is unavailable (1722), the call failed or was cancelled (1726, 1727).
 SERVICE_MANAGER_GONE = re.compile(r"autostart failed, error (1722|1726|1727)\b")
+# The same errors where the driver itself asked the service manager.
+SERVICE_MANAGER_GONE_CODES = (1722, 1726, 1727)
 QEMU_CRASH = re.compile(r"qemu: uncaught target signal \d+.*")
 # qemu_<program>_<local time of the crash>_<pid>.core
 QEMU_CORE = re.compile(r"qemu_.*_(\d{8}-\d{6})_\d+\.core$")
@@ -143,6 +145,8 @@ def classify(evidence):
     if evidence.transcript.completed and WINE_UNHANDLED.search(evidence.wine_errors):
         return "an unhandled exception in a process of Wine", WINE_UNHANDLED.findall(evidence.wine_errors)
     gone = ["%d %s %s" % line for line in evidence.sample_log.lines if SERVICE_MANAGER_GONE.search(line.event)]
+    gone += [str(record) for record in evidence.transcript.events("error")
+             if record.get("code") in SERVICE_MANAGER_GONE_CODES and any("service" in name for name in record)]
     if gone:
         return "Wine's service manager stopped answering", gone
     if evidence.driver_status is None and evidence.hung_processes is not None:
