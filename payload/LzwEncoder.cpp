@@ -48,8 +48,10 @@ inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned
         match.freeSlot = NO_SLOT;
         return false;
     }
-    uint64_t key = (uint64_t)match.code << 8 | data[match.length];
-    unsigned slot = Slot(key);
+    unsigned char byte = data[match.length];
+    uint64_t key = (uint64_t)match.code << 8 | byte;
+    uint32_t hash = StringHash(match.hash, byte);
+    unsigned slot = hash >> (32 - HASH_BITS);
     uint64_t entry;
     while ((entry = slots[slot]) != 0 && entry >> 16 != key)
         slot = (slot + 1) & (HASH_SLOTS - 1);
@@ -58,6 +60,7 @@ inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned
         return false;
     }
     match.code = (unsigned)entry & 0xFFFF;
+    match.hash = hash;
     ++match.length;
     return true;
 }
@@ -102,7 +105,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         const unsigned char* at = data + pos;
         size_t left = available - pos;
         if (longest.length == 0)
-            longest = Match{1, at[0], NO_SLOT};
+            longest = Literal(at[0]);
         // The string the last phrase defined may extend the match: it stands
         // in the slot that was free when the match was walked.
         if (longest.freeSlot == NO_SLOT || slots[longest.freeSlot] != 0)
@@ -110,7 +113,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
 
         // The phrase, and the longest match at the byte after it.
         Match phrase = longest;
-        Match following = {1, 0, NO_SLOT};
+        Match following = {1, 0, 0, NO_SLOT};
         unsigned length = longest.length;
         // The shorter phrase can only win when the match after it is longer
         // than the margin and one byte: three bytes at least, four once the
@@ -119,16 +122,16 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         unsigned needed = margin > 1 ? 4 : 3;
         if (length == 1 || left < length - 1 + needed || !MayHave(at + length - 1, needed)) {
             if (length < left) {
-                following.code = at[length];
+                following = Literal(at[length]);
                 Walk<Bounded>(slots, following, at + length, left - length);
             }
         } else {
-            Match afterShorter = {1, at[length - 1], NO_SLOT};
-            following.code = at[length];
+            Match afterShorter = Literal(at[length - 1]);
+            following = Literal(at[length]);
             WalkPair<Bounded>(slots, following, at + length, left - length, afterShorter, at + length - 1, left - length + 1);
             if (length - 1 + afterShorter.length >= length + following.length + margin) {
                 // It defines the longest match's string, which is there already.
-                phrase = Match{length - 1, keys[longest.code] >> 8, NO_SLOT};
+                phrase = Match{length - 1, keys[longest.code] >> 8, 0, NO_SLOT};
                 following = afterShorter;
             }
         }

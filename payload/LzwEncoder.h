@@ -31,7 +31,10 @@ private:
         // The dictionary as a hash, open addressing: each slot holds the key
         // (prefix << 8 | byte) above the code, so that a probe is one load;
         // 0 is a free slot (no code below 258 is stored). At most a quarter
-        // full, a probe rarely goes past its first slot.
+        // full, a probe rarely goes past its first slot. A string's slot is
+        // found by a hash of its bytes, not of its prefix's code: the next
+        // step's load then waits for no earlier load, and a walk's loads
+        // overlap.
         HASH_BITS = 15,
         HASH_SLOTS = 1 << HASH_BITS,
         NO_SLOT = HASH_SLOTS,
@@ -42,6 +45,7 @@ private:
     struct Match {
         unsigned length;   // 0: not walked yet
         unsigned code;
+        uint32_t hash;     // StringHash of the match's bytes
         // The free slot where the string one byte longer would go: while it
         // stays free no longer string is defined. NO_SLOT when the match
         // ran to the end of the bytes at hand.
@@ -68,7 +72,9 @@ private:
         unsigned bit = ShortStringBit(bytes, length);
         shortStrings[length - 3][bit / 64] |= (uint64_t)1 << bit % 64;
     }
-    static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
+    // The hash of a string one byte longer than the one hash stands for.
+    static uint32_t StringHash(uint32_t hash, unsigned char byte) { return (hash + byte) * 2654435761u + 0x7F4A7C15u; }
+    static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(0, byte), NO_SLOT}; }
     // Bounded: the bytes at hand may end before a string does; without it,
     // the phrase loop checks nothing at each step, as no string is longer
     // than the look-ahead it keeps in hand.
@@ -98,7 +104,7 @@ private:
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;
-    Match current = {0, 0, NO_SLOT};   // the longest match where Parse goes on; length 0: not walked
+    Match current = {0, 0, 0, NO_SLOT};   // the longest match where Parse goes on; length 0: not walked
     unsigned nextCode = 0;             // the next code this writer assigns
     unsigned readerNext = 0;           // the reader's next free code
     unsigned readerWidth = 0;          // the width the reader reads the next code at
