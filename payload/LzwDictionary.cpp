@@ -4,20 +4,21 @@
 
 #include <algorithm>
 
-LzwDictionary::LzwDictionary(unsigned slotBits, unsigned shortStringBits)
-    : slotBits(slotBits), slotMask((1u << slotBits) - 1), shortStringBits(shortStringBits), slots(1u << slotBits),
-      keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES)
+LzwDictionary::LzwDictionary() : slots(1u << SLOT_BITS), keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES),
+      markedWords(LZW_MAX_CODES)
 {
     for (std::vector<uint64_t>& bits : shortStrings)
-        bits.resize(((size_t)1 << shortStringBits) / 64);
+        bits.resize((1u << SHORT_STRING_BITS) / 64);
 }
 
 void LzwDictionary::Empty(unsigned codesDefined)
 {
-    // Slot by slot: most entries are small files, whose few codes would not
-    // pay for wiping the whole table.
-    for (unsigned code = LZW_FIRST_CODE; code < codesDefined; ++code)
+    // Code by code: most entries are small files, and where bytes do not
+    // compress the dictionary is emptied every few hundred codes; neither
+    // would pay for wiping whole tables.
+    for (unsigned code = LZW_FIRST_CODE; code < codesDefined; ++code) {
         slots[filled[code]] = 0;
-    for (std::vector<uint64_t>& bits : shortStrings)
-        std::fill(bits.begin(), bits.end(), 0);
+        shortStrings[0][markedWords[code] & 0xFFFF] = 0;
+        shortStrings[1][markedWords[code] >> 16] = 0;
+    }
 }

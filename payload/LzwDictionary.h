@@ -8,7 +8,13 @@
 
 class LzwDictionary {
 public:
-    enum { NO_SLOT = 0xFFFFFFFFu };
+    enum : unsigned {
+        NO_SLOT = 0xFFFFFFFFu,
+        // At least four slots a code, so that the table is at most a quarter
+        // full.
+        SLOT_BITS = 15,
+        SHORT_STRING_BITS = 16
+    };
 
     // The longest string of the dictionary at a position.
     struct Match {
@@ -21,9 +27,7 @@ public:
         unsigned freeSlot;
     };
 
-    // slotBits: the table has 1 << slotBits slots, at least four for every
-    // code it will hold. shortStringBits: the log2 of MayHave's bits.
-    LzwDictionary(unsigned slotBits, unsigned shortStringBits);
+    LzwDictionary();
 
     // Forgets every string; codesDefined: the next code it would have given.
     void Empty(unsigned codesDefined);
@@ -33,7 +37,18 @@ public:
     void Define(const Match& match, uint32_t key, unsigned code)
     {
         slots[match.freeSlot] = (uint64_t)key << 16 | code;
-        filled[code] = match.freeSlot;
+        filled[code] = (uint16_t)match.freeSlot;
+    }
+    // Sets MayHave's bits for the first three and four bytes of the string
+    // code stands for; string: its bytes, four of them readable.
+    void Mark(unsigned code, const unsigned char* string)
+    {
+        // Both lengths whatever the string's own: a bit for a string that is
+        // not there costs a walk, a branch on the length cost more.
+        unsigned three = ShortStringBit(string, 3), four = ShortStringBit(string, 4);
+        shortStrings[0][three / 64] |= (uint64_t)1 << three % 64;
+        shortStrings[1][four / 64] |= (uint64_t)1 << four % 64;
+        markedWords[code] = three / 64 | four / 64 << 16;
     }
     // (prefix << 8 | byte) of a code, kept for every code defined.
     uint32_t KeyOf(unsigned code) const { return keyOf[code]; }
@@ -41,16 +56,12 @@ public:
     bool Taken(unsigned slot) const { return slots[slot] != 0; }
 
     // Bits for the strings of three and of four bytes, by a hash of their
-    // bytes: a clear bit says that no such string is there.
+    // bytes: a clear bit says that no such string is there. Define sets
+    // them.
     bool MayHave(const unsigned char* bytes, unsigned length) const
     {
         unsigned bit = ShortStringBit(bytes, length);
         return shortStrings[length - 3][bit / 64] >> bit % 64 & 1;
-    }
-    void Mark(const unsigned char* bytes, unsigned length)
-    {
-        unsigned bit = ShortStringBit(bytes, length);
-        shortStrings[length - 3][bit / 64] |= (uint64_t)1 << bit % 64;
     }
 
     static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(0, byte), NO_SLOT}; }
@@ -91,7 +102,7 @@ private:
         uint32_t key = (uint32_t)bytes[0] << 16 | bytes[1] << 8 | bytes[2];
         if (length == 4)
             key = key << 8 ^ bytes[3] ^ 0x5BD1E995u;
-        return (unsigned)(key * 2654435761u) >> (32 - shortStringBits);
+        return (unsigned)(key * 2654435761u) >> (32 - SHORT_STRING_BITS);
     }
 
     template <bool Bounded>
@@ -104,10 +115,10 @@ private:
         unsigned char byte = data[match.length];
         uint64_t key = (uint64_t)match.code << 8 | byte;
         uint32_t hash = StringHash(match.hash, byte);
-        unsigned slot = hash >> (32 - slotBits);
+        unsigned slot = hash >> (32 - SLOT_BITS);
         uint64_t entry;
         while ((entry = slots[slot]) != 0 && entry >> 16 != key)
-            slot = (slot + 1) & slotMask;
+            slot = (slot + 1) & ((1u << SLOT_BITS) - 1);
         if (entry == 0) {
             match.freeSlot = slot;
             return false;
@@ -118,7 +129,6 @@ private:
         return true;
     }
 
-    unsigned slotBits, slotMask, shortStringBits;
     // Open addressing: each slot holds the key (prefix << 8 | byte) above
     // the code, so that a probe is one load; 0 is a free slot (no code
     // below 258 is stored). At most a quarter full, a probe rarely goes
@@ -128,6 +138,8 @@ private:
     // The slot of each code defined since the table was last empty. A code
     // that defined a string already there has no slot and keeps an older
     // one: emptying it then is harmless, as the whole table is emptied.
-    std::vector<uint32_t> filled;
+    std::vector<uint16_t> filled;
     std::vector<uint64_t> shortStrings[2];
+    // The words of shortStrings each code set a bit in, three bytes' low.
+    std::vector<uint32_t> markedWords;
 };

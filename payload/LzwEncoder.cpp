@@ -17,7 +17,7 @@ enum {
     // one byte further, and one more for every MARGIN_PER_ENTRY codes the
     // dictionary has yet to fill before its clear (a lost code costs more
     // the longer it would have served).
-    MARGIN_PER_ENTRY = 1500,
+    MARGIN_PER_ENTRY = 2000,
     // Where the dictionary codes a block of BLOCK bytes at more than
     // CLEAR_ABOVE_HALF_BITS / 2 bits a byte, it does no better than the
     // 9-bit literals of a new one: the block is coded again after a clear.
@@ -25,8 +25,6 @@ enum {
     // instead of growing to 13.
     BLOCK = 32,
     CLEAR_ABOVE_HALF_BITS = 19,
-    SLOT_BITS = 15,
-    SHORT_STRING_BITS = 16,
     // Codes wait here to be packed. A block adds at most a clear and, for
     // each of its bytes, a phrase and a clear; the batch goes out before a
     // block could overfill it.
@@ -34,18 +32,10 @@ enum {
     FLUSH_AT = CODE_BATCH - (2 * BLOCK + 1)
 };
 
-uint64_t Bits(const uint32_t* codes, size_t count)
-{
-    uint64_t bits = 0;
-    for (size_t i = 0; i < count; ++i)
-        bits += codes[i] >> 16;
-    return bits;
-}
-
 }
 
 LzwEncoder::LzwEncoder()
-    : dictionary(SLOT_BITS, SHORT_STRING_BITS), window(WINDOW_SIZE), codes(CODE_BATCH)
+    : window(WINDOW_SIZE), codes(CODE_BATCH)
 {
 }
 
@@ -62,7 +52,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
     unsigned next = state.nextCode, width = state.readerWidth, readerCode = state.readerNext;
     bool first = state.afterClear;
     Match longest = state.current;
-    size_t pos = 0;
+    size_t pos = 0, bits = 0;
 
     while (pos < stopAt) {
         const unsigned char* at = data + pos;
@@ -101,6 +91,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         }
 
         batch[n++] = width << 16 | phrase.code;
+        bits += width;
         if (!first && ++readerCode == 1u << width)
             ++width;
         first = false;
@@ -108,10 +99,12 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             uint32_t key = phrase.code << 8 | at[phrase.length];
             dictionary.SetKey(next, key);
             // A string already there keeps its older code: both decode alike.
+            // With fewer than four bytes left, no later phrase has three
+            // bytes to look for it by: it is defined but not marked.
             if (phrase.freeSlot != LzwDictionary::NO_SLOT) {
                 dictionary.Define(phrase, key, next);
-                if (phrase.length == 2 || phrase.length == 3)
-                    dictionary.Mark(at, phrase.length + 1);
+                if (left >= 4)
+                    dictionary.Mark(next, at);
             }
             ++next;
         }
@@ -119,6 +112,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         longest = following;
         if (readerCode == LZW_CLEAR_AT) {
             batch[n++] = width << 16 | LZW_CLEAR_CODE;
+            bits += width;
             dictionary.Empty(next);
             next = readerCode = LZW_FIRST_CODE;
             width = LZW_MIN_WIDTH;
@@ -127,6 +121,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         }
     }
     codeCount = n;
+    parsedBits = bits;
     state = State{longest, next, readerCode, width, first};
     return pos;
 }
@@ -138,7 +133,7 @@ size_t LzwEncoder::Block(const unsigned char* data, size_t available, size_t sto
     size_t first = codeCount;
     unsigned width = state.readerWidth;
     size_t coded = Parse<Bounded>(data, available, stopAt);
-    if (2 * Bits(codes.data() + first, codeCount - first) <= CLEAR_ABOVE_HALF_BITS * coded)
+    if (2 * parsedBits <= CLEAR_ABOVE_HALF_BITS * coded)
         return coded;
     codeCount = first;
     codes[codeCount++] = width << 16 | LZW_CLEAR_CODE;

@@ -49,7 +49,8 @@ private:
     template <bool Bounded>
     size_t Block(const unsigned char* data, size_t available, size_t stopAt);
     // Codes the phrases of data[0..available) that start before stopAt into
-    // the batch; returns where the next phrase starts. At each phrase it
+    // the batch; returns where the next phrase starts, and parsedBits says
+    // how many bits the codes take. At each phrase it
     // walks the longest match after it and, for a phrase one byte shorter,
     // the match after that, and takes the shorter phrase when it reaches
     // clearly further. The state lives in locals while it runs, so that no
@@ -62,6 +63,7 @@ private:
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;
+    size_t parsedBits = 0;
 };
 
 // The code stream of data[0..size), whole.
