@@ -10,6 +10,7 @@ class LzwDictionary {
 public:
     enum : unsigned {
         NO_SLOT = 0xFFFFFFFFu,
+        TAKEN = 1u << 21,   // above a key's 13 + 8 bits
         // At least four slots a code, so that the table is at most a quarter
         // full.
         SLOT_BITS = 15,
@@ -36,7 +37,7 @@ public:
     // its walk stopped at.
     void Define(const Match& match, uint32_t key, unsigned code)
     {
-        slots[match.freeSlot] = (uint64_t)key << 16 | code;
+        slots[match.freeSlot] = (uint64_t)(key | TAKEN) << 16 | code;
         filled[code] = (uint16_t)match.freeSlot;
     }
     // Sets MayHave's bits for the first three and four bytes of the string
@@ -64,7 +65,8 @@ public:
         return shortStrings[length - 3][bit / 64] >> bit % 64 & 1;
     }
 
-    static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(0, byte), NO_SLOT}; }
+    // The seed keeps runs of zero bytes from hashing to zero.
+    static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(0x7F4A7C15u, byte), NO_SLOT}; }
 
     // Bounded: the bytes at hand may end before a string does; without it,
     // a step checks nothing, for callers that keep more bytes in hand than
@@ -96,7 +98,7 @@ private:
     // A string's slot comes from a hash of its bytes, not of its prefix's
     // code: a step's load then waits for no earlier load, and the loads of
     // a walk overlap.
-    static uint32_t StringHash(uint32_t hash, unsigned char byte) { return (hash + byte) * 2654435761u + 0x7F4A7C15u; }
+    static uint32_t StringHash(uint32_t hash, unsigned char byte) { return (hash + byte) * 2654435761u; }
     unsigned ShortStringBit(const unsigned char* bytes, unsigned length) const
     {
         uint32_t key = (uint32_t)bytes[0] << 16 | bytes[1] << 8 | bytes[2];
@@ -113,25 +115,28 @@ private:
             return false;
         }
         unsigned char byte = data[match.length];
-        uint64_t key = (uint64_t)match.code << 8 | byte;
+        uint64_t key = (uint64_t)(match.code << 8 | byte | TAKEN);
         uint32_t hash = StringHash(match.hash, byte);
         unsigned slot = hash >> (32 - SLOT_BITS);
-        uint64_t entry;
-        while ((entry = slots[slot]) != 0 && entry >> 16 != key)
+        for (;;) {
+            uint64_t entry = slots[slot];
+            if (entry >> 16 == key) {
+                match.code = (unsigned)entry & 0xFFFF;
+                match.hash = hash;
+                ++match.length;
+                return true;
+            }
+            if (entry == 0) {
+                match.freeSlot = slot;
+                return false;
+            }
             slot = (slot + 1) & ((1u << SLOT_BITS) - 1);
-        if (entry == 0) {
-            match.freeSlot = slot;
-            return false;
         }
-        match.code = (unsigned)entry & 0xFFFF;
-        match.hash = hash;
-        ++match.length;
-        return true;
     }
 
-    // Open addressing: each slot holds the key (prefix << 8 | byte) above
-    // the code, so that a probe is one load; 0 is a free slot (no code
-    // below 258 is stored). At most a quarter full, a probe rarely goes
+    // Open addressing: each slot holds the key (prefix << 8 | byte | TAKEN)
+    // above the code, so that a probe is one load and a hit one compare;
+    // 0 is a free slot. At most a quarter full, a probe rarely goes
     // past its first slot.
     std::vector<uint64_t> slots;
     std::vector<uint32_t> keyOf;

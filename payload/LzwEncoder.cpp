@@ -53,6 +53,12 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
     bool first = state.afterClear;
     Match longest = state.current;
     size_t pos = 0, bits = 0;
+    // The shorter phrase can only win when the match after it is longer
+    // than the margin and one byte: three bytes at least, four once the
+    // margin is two, and most such strings are not there. Reckoned once a
+    // block: the few codes of a block move it by one at most.
+    unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
+    unsigned needed = margin > 1 ? 4 : 3;
 
     while (pos < stopAt) {
         const unsigned char* at = data + pos;
@@ -68,11 +74,6 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         Match phrase = longest;
         Match following = {1, 0, 0, LzwDictionary::NO_SLOT};
         unsigned length = longest.length;
-        // The shorter phrase can only win when the match after it is longer
-        // than the margin and one byte: three bytes at least, four once the
-        // margin is two, and most such strings are not there.
-        unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
-        unsigned needed = margin > 1 ? 4 : 3;
         if (length == 1 || left < length - 1 + needed || !dictionary.MayHave(at + length - 1, needed)) {
             if (length < left) {
                 following = LzwDictionary::Literal(at[length]);
