@@ -13,8 +13,7 @@ public:
         TAKEN = 1u << 21,   // above a key's 13 + 8 bits
         // At least four slots a code, so that the table is at most a quarter
         // full.
-        SLOT_BITS = 15,
-        SHORT_STRING_BITS = 16
+        SLOT_BITS = 15
     };
 
     // The longest string of the dictionary at a position.
@@ -40,32 +39,11 @@ public:
         slots[match.freeSlot] = (uint64_t)(key | TAKEN) << 16 | code;
         filled[code] = (uint16_t)match.freeSlot;
     }
-    // Sets MayHave's bits for the first three and four bytes of the string
-    // code stands for; string: its bytes, four of them readable.
-    void Mark(unsigned code, const unsigned char* string)
-    {
-        // Both lengths whatever the string's own: a bit for a string that is
-        // not there costs a walk, a branch on the length cost more.
-        unsigned three = ShortStringBit(string, 3), four = ShortStringBit(string, 4);
-        shortStrings[0][three / 64] |= (uint64_t)1 << three % 64;
-        shortStrings[1][four / 64] |= (uint64_t)1 << four % 64;
-        markedWords[code] = three / 64 | four / 64 << 16;
-    }
     // (prefix << 8 | byte) of a code, kept for every code defined.
     uint32_t KeyOf(unsigned code) const { return keyOf[code]; }
     void SetKey(unsigned code, uint32_t key) { keyOf[code] = key; }
     bool Taken(unsigned slot) const { return slots[slot] != 0; }
 
-    // Bits for the strings of three and of four bytes, by a hash of their
-    // bytes: a clear bit says that no such string is there. Define sets
-    // them.
-    bool MayHave(const unsigned char* bytes, unsigned length) const
-    {
-        unsigned bit = ShortStringBit(bytes, length);
-        return shortStrings[length - 3][bit / 64] >> bit % 64 & 1;
-    }
-
-    // The seed keeps runs of zero bytes from hashing to zero.
     static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(0x7F4A7C15u, byte), NO_SLOT}; }
 
     // Bounded: the bytes at hand may end before a string does; without it,
@@ -99,13 +77,6 @@ private:
     // code: a step's load then waits for no earlier load, and the loads of
     // a walk overlap.
     static uint32_t StringHash(uint32_t hash, unsigned char byte) { return (hash + byte) * 2654435761u; }
-    unsigned ShortStringBit(const unsigned char* bytes, unsigned length) const
-    {
-        uint32_t key = (uint32_t)bytes[0] << 16 | bytes[1] << 8 | bytes[2];
-        if (length == 4)
-            key = key << 8 ^ bytes[3] ^ 0x5BD1E995u;
-        return (unsigned)(key * 2654435761u) >> (32 - SHORT_STRING_BITS);
-    }
 
     template <bool Bounded>
     bool Step(Match& match, const unsigned char* data, size_t available) const
@@ -144,7 +115,4 @@ private:
     // that defined a string already there has no slot and keeps an older
     // one: emptying it then is harmless, as the whole table is emptied.
     std::vector<uint16_t> filled;
-    std::vector<uint64_t> shortStrings[2];
-    // The words of shortStrings each code set a bit in, three bytes' low.
-    std::vector<uint32_t> markedWords;
 };

@@ -53,12 +53,9 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
     bool first = state.afterClear;
     Match longest = state.current;
     size_t pos = 0, bits = 0;
-    // The shorter phrase can only win when the match after it is longer
-    // than the margin and one byte: three bytes at least, four once the
-    // margin is two, and most such strings are not there. Reckoned once a
-    // block: the few codes of a block move it by one at most.
+    // Reckoned once a block: the few codes of a block move it by one at
+    // most.
     unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
-    unsigned needed = margin > 1 ? 4 : 3;
 
     while (pos < stopAt) {
         const unsigned char* at = data + pos;
@@ -74,7 +71,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
         Match phrase = longest;
         Match following = {1, 0, 0, LzwDictionary::NO_SLOT};
         unsigned length = longest.length;
-        if (length == 1 || left < length - 1 + needed || !dictionary.MayHave(at + length - 1, needed)) {
+        if (length == 1 || left <= length) {
             if (length < left) {
                 following = LzwDictionary::Literal(at[length]);
                 dictionary.Walk<Bounded>(following, at + length, left - length);
@@ -100,13 +97,8 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             uint32_t key = phrase.code << 8 | at[phrase.length];
             dictionary.SetKey(next, key);
             // A string already there keeps its older code: both decode alike.
-            // With fewer than four bytes left, no later phrase has three
-            // bytes to look for it by: it is defined but not marked.
-            if (phrase.freeSlot != LzwDictionary::NO_SLOT) {
+            if (phrase.freeSlot != LzwDictionary::NO_SLOT)
                 dictionary.Define(phrase, key, next);
-                if (left >= 4)
-                    dictionary.Mark(next, at);
-            }
             ++next;
         }
         pos += phrase.length;
