@@ -2,8 +2,9 @@
 
 #include "LzwFormat.h"
 
-LzwDictionary::LzwDictionary() : slots(1u << SLOT_BITS), keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES)
+LzwDictionary::LzwDictionary() : slots(NO_SLOT + 1), keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES)
 {
+    slots[NO_SLOT] = 1;
 }
 
 void LzwDictionary::Empty(unsigned codesDefined)

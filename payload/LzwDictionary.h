@@ -9,11 +9,13 @@
 class LzwDictionary {
 public:
     enum : unsigned {
-        NO_SLOT = 0xFFFFFFFFu,
-        TAKEN = 1u << 21,   // above a key's 13 + 8 bits
         // At least four slots a code, so that the table is at most a quarter
         // full.
-        SLOT_BITS = 15
+        SLOT_BITS = 15,
+        // A slot past the table's end, never free: a match that ran to the
+        // end of the bytes at hand must be walked again.
+        NO_SLOT = 1u << SLOT_BITS,
+        TAKEN = 1u << 21   // above a key's 13 + 8 bits
     };
 
     // The longest string of the dictionary at a position.
@@ -23,7 +25,7 @@ public:
         uint32_t hash;     // StringHash of the match's bytes
         // The free slot where the string one byte longer would go: while it
         // stays free no longer string is defined. NO_SLOT when the match
-        // ran to the end of the bytes at hand.
+        // ran to the end of the bytes at hand or was not walked.
         unsigned freeSlot;
     };
 

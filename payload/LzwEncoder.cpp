@@ -41,7 +41,7 @@ LzwEncoder::LzwEncoder()
 
 LzwEncoder::State LzwEncoder::Cleared()
 {
-    return State{Match{0, 0, 0, LzwDictionary::NO_SLOT}, LZW_FIRST_CODE, LZW_FIRST_CODE, LZW_MIN_WIDTH, true};
+    return State{Match{0, 0, 0, LzwDictionary::NO_SLOT}, LZW_FIRST_CODE, LZW_FIRST_CODE - 1, LZW_MIN_WIDTH};
 }
 
 template <bool Bounded>
@@ -50,7 +50,6 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
     uint32_t* batch = codes.data();
     size_t n = codeCount;
     unsigned next = state.nextCode, width = state.readerWidth, readerCode = state.readerNext;
-    bool first = state.afterClear;
     Match longest = state.current;
     size_t pos = 0, bits = 0;
     // Reckoned once a block: the few codes of a block move it by one at
@@ -64,7 +63,7 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             longest = LzwDictionary::Literal(at[0]);
         // The string the last phrase defined may extend the match: it stands
         // in the slot that was free when the match was walked.
-        if (longest.freeSlot == LzwDictionary::NO_SLOT || dictionary.Taken(longest.freeSlot))
+        if (dictionary.Taken(longest.freeSlot))
             dictionary.Walk<Bounded>(longest, at, left);
 
         // The phrase, and the longest match at the byte after it.
@@ -90,9 +89,8 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
 
         batch[n++] = width << 16 | phrase.code;
         bits += width;
-        if (!first && ++readerCode == 1u << width)
+        if (++readerCode == 1u << width)
             ++width;
-        first = false;
         if (phrase.length < left) {
             uint32_t key = phrase.code << 8 | at[phrase.length];
             dictionary.SetKey(next, key);
@@ -107,15 +105,15 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
             batch[n++] = width << 16 | LZW_CLEAR_CODE;
             bits += width;
             dictionary.Empty(next);
-            next = readerCode = LZW_FIRST_CODE;
+            next = LZW_FIRST_CODE;
+            readerCode = LZW_FIRST_CODE - 1;
             width = LZW_MIN_WIDTH;
-            first = true;
             longest.length = 0;
         }
     }
     codeCount = n;
     parsedBits = bits;
-    state = State{longest, next, readerCode, width, first};
+    state = State{longest, next, readerCode, width};
     return pos;
 }
 

@@ -36,9 +36,10 @@ private:
     struct State {
         Match current;          // the longest match where the parse goes on; length 0: not walked
         unsigned nextCode;      // the next code this writer assigns
-        unsigned readerNext;    // the reader's next free code
+        // The reader's next free code; one less while the first code after
+        // a clear, which adds no entry, is still to come.
+        unsigned readerNext;
         unsigned readerWidth;   // the width the reader reads the next code at
-        bool afterClear;        // the next code adds no entry at the reader
     };
     static State Cleared();
 
