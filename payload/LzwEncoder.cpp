@@ -34,10 +34,7 @@ enum {
 
 }
 
-LzwEncoder::LzwEncoder()
-    : window(WINDOW_SIZE), codes(CODE_BATCH)
-{
-}
+LzwEncoder::LzwEncoder() : window(WINDOW_SIZE), codes(CODE_BATCH) {}
 
 LzwEncoder::State LzwEncoder::Cleared()
 {
