@@ -46,7 +46,7 @@ def collect(work, megabytes):
     corpus = os.path.join(work, "corpus")
     shutil.rmtree(corpus, ignore_errors=True)
     os.makedirs(corpus)
-    taken = set()
+    taken = set()   # lower-case: the archive refuses names that differ only in case
     kinds = {}
     for what, folders, accepts, share in CATEGORIES:
         budget = int(megabytes * share * 1e6)
@@ -57,7 +57,7 @@ def collect(work, megabytes):
                 dirs.sort()
                 for name in sorted(names):
                     path = os.path.join(root, name)
-                    if got >= budget or name in taken or not plain_name(name) or not accepts(name):
+                    if got >= budget or name.lower() in taken or not plain_name(name) or not accepts(name):
                         continue
                     if os.path.islink(path) or not os.path.isfile(path):
                         continue
@@ -66,7 +66,7 @@ def collect(work, megabytes):
                         continue
                     target = os.path.join(corpus, name)
                     shutil.copyfile(path, target)
-                    taken.add(name)
+                    taken.add(name.lower())
                     files.append(target)
                     got += size
         print(f"  {what:<12} {len(files):>5} files {got / 1e6:6.1f} MB")

@@ -17,156 +17,117 @@ enum {
     // one byte further, and one more for every MARGIN_PER_ENTRY codes the
     // dictionary has yet to fill before its clear (a lost code costs more
     // the longer it would have served).
-    MARGIN_PER_ENTRY = 1500,
-    // Codes wait here to be packed; a phrase adds at most two (with a clear).
-    CODE_BATCH = 1 << 14
+    MARGIN_PER_ENTRY = 2000,
+    // Where the dictionary codes a block of BLOCK bytes at more than
+    // CLEAR_ABOVE_HALF_BITS / 2 bits a byte, it does no better than the
+    // 9-bit literals of a new one: the block is coded again after a clear.
+    // On stretches that do not compress, codes then stay 9 and 10 bits wide
+    // instead of growing to 13.
+    BLOCK = 32,
+    CLEAR_ABOVE_HALF_BITS = 19,
+    // Codes wait here to be packed. A block adds at most a clear and, for
+    // each of its bytes, a phrase and a clear; the batch goes out before a
+    // block could overfill it.
+    CODE_BATCH = 1 << 14,
+    FLUSH_AT = CODE_BATCH - (2 * BLOCK + 1)
 };
 
 }
 
-LzwEncoder::LzwEncoder()
-    : table(HASH_SLOTS), keyOf(LZW_MAX_CODES), filled(LZW_MAX_CODES), window(WINDOW_SIZE), codes(CODE_BATCH)
-{
-    for (std::vector<uint64_t>& bits : shortStrings)
-        bits.resize((1 << SHORT_STRING_BITS_LOG) / 64);
-}
+LzwEncoder::LzwEncoder() : window(WINDOW_SIZE), codes(CODE_BATCH) {}
 
-void LzwEncoder::EmptyTable(unsigned codesDefined)
+LzwEncoder::State LzwEncoder::Cleared()
 {
-    // Slot by slot: most entries are small files, whose few codes would not
-    // pay for wiping the whole table.
-    for (unsigned code = LZW_FIRST_CODE; code < codesDefined; ++code)
-        table[filled[code]] = 0;
-    for (std::vector<uint64_t>& bits : shortStrings)
-        std::fill(bits.begin(), bits.end(), 0);
-}
-
-template <bool Bounded>
-inline bool LzwEncoder::Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
-{
-    if (Bounded && match.length >= available) {
-        match.freeSlot = NO_SLOT;
-        return false;
-    }
-    uint64_t key = (uint64_t)match.code << 8 | data[match.length];
-    unsigned slot = Slot(key);
-    uint64_t entry;
-    while ((entry = slots[slot]) != 0 && entry >> 16 != key)
-        slot = (slot + 1) & (HASH_SLOTS - 1);
-    if (entry == 0) {
-        match.freeSlot = slot;
-        return false;
-    }
-    match.code = (unsigned)entry & 0xFFFF;
-    ++match.length;
-    return true;
-}
-
-template <bool Bounded>
-inline void LzwEncoder::Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available)
-{
-    while (Step<Bounded>(slots, match, data, available)) {
-    }
-}
-
-template <bool Bounded>
-inline void LzwEncoder::WalkPair(const uint64_t* slots, Match& a, const unsigned char* aData, size_t aAvailable,
-                                 Match& b, const unsigned char* bData, size_t bAvailable)
-{
-    // In step, so that the lookups of one wait for memory alongside those of
-    // the other: the pair costs little more than one walk.
-    bool aOn = true, bOn = true;
-    while (aOn && bOn) {
-        aOn = Step<Bounded>(slots, a, aData, aAvailable);
-        bOn = Step<Bounded>(slots, b, bData, bAvailable);
-    }
-    if (aOn)
-        Walk<Bounded>(slots, a, aData, aAvailable);
-    if (bOn)
-        Walk<Bounded>(slots, b, bData, bAvailable);
+    return State{Match{0, 0, 0, LzwDictionary::NO_SLOT}, LZW_FIRST_CODE, LZW_FIRST_CODE - 1, LZW_MIN_WIDTH};
 }
 
 template <bool Bounded>
 size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t stopAt)
 {
-    const uint64_t* slots = table.data();
-    uint32_t* keys = keyOf.data();
     uint32_t* batch = codes.data();
-    size_t count = codeCount;
-    unsigned next = nextCode, width = readerWidth, readerCode = readerNext;
-    bool first = afterClear;
-    Match longest = current;
-    size_t pos = 0;
+    size_t n = codeCount;
+    unsigned next = state.nextCode, width = state.readerWidth, readerCode = state.readerNext;
+    Match longest = state.current;
+    size_t pos = 0, bits = 0;
+    // Reckoned once a block: the few codes of a block move it by one at
+    // most.
+    unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
 
-    while (pos < stopAt && count < CODE_BATCH - 2) {
+    while (pos < stopAt) {
         const unsigned char* at = data + pos;
         size_t left = available - pos;
         if (longest.length == 0)
-            longest = Match{1, at[0], NO_SLOT};
+            longest = LzwDictionary::Literal(at[0]);
         // The string the last phrase defined may extend the match: it stands
         // in the slot that was free when the match was walked.
-        if (longest.freeSlot == NO_SLOT || slots[longest.freeSlot] != 0)
-            Walk<Bounded>(slots, longest, at, left);
+        if (dictionary.Taken(longest.freeSlot))
+            dictionary.Walk<Bounded>(longest, at, left);
 
         // The phrase, and the longest match at the byte after it.
         Match phrase = longest;
-        Match following = {1, 0, NO_SLOT};
+        Match following = {1, 0, 0, LzwDictionary::NO_SLOT};
         unsigned length = longest.length;
-        // The shorter phrase can only win when the match after it is longer
-        // than the margin and one byte: three bytes at least, four once the
-        // margin is two, and most such strings are not there.
-        unsigned margin = 1 + (LZW_CLEAR_AT - readerCode) / MARGIN_PER_ENTRY;
-        unsigned needed = margin > 1 ? 4 : 3;
-        if (length == 1 || left < length - 1 + needed || !MayHave(at + length - 1, needed)) {
+        if (length == 1 || left <= length) {
             if (length < left) {
-                following.code = at[length];
-                Walk<Bounded>(slots, following, at + length, left - length);
+                following = LzwDictionary::Literal(at[length]);
+                dictionary.Walk<Bounded>(following, at + length, left - length);
             }
         } else {
-            Match afterShorter = {1, at[length - 1], NO_SLOT};
-            following.code = at[length];
-            WalkPair<Bounded>(slots, following, at + length, left - length, afterShorter, at + length - 1, left - length + 1);
+            Match afterShorter = LzwDictionary::Literal(at[length - 1]);
+            following = LzwDictionary::Literal(at[length]);
+            dictionary.WalkPair<Bounded>(following, at + length, left - length, afterShorter, at + length - 1,
+                                         left - length + 1);
             if (length - 1 + afterShorter.length >= length + following.length + margin) {
                 // It defines the longest match's string, which is there already.
-                phrase = Match{length - 1, keys[longest.code] >> 8, NO_SLOT};
+                phrase = Match{length - 1, dictionary.KeyOf(longest.code) >> 8, 0, LzwDictionary::NO_SLOT};
                 following = afterShorter;
             }
         }
 
-        batch[count++] = width << 16 | phrase.code;
-        if (!first && ++readerCode == 1u << width)
+        batch[n++] = width << 16 | phrase.code;
+        bits += width;
+        if (++readerCode == 1u << width)
             ++width;
-        first = false;
         if (phrase.length < left) {
             uint32_t key = phrase.code << 8 | at[phrase.length];
-            keys[next] = key;
+            dictionary.SetKey(next, key);
             // A string already there keeps its older code: both decode alike.
-            if (phrase.freeSlot != NO_SLOT) {
-                table[phrase.freeSlot] = (uint64_t)key << 16 | next;
-                filled[next] = (uint16_t)phrase.freeSlot;
-                if (phrase.length == 2 || phrase.length == 3)
-                    Mark(at, phrase.length + 1);
-            }
+            if (phrase.freeSlot != LzwDictionary::NO_SLOT)
+                dictionary.Define(phrase, key, next);
             ++next;
         }
         pos += phrase.length;
         longest = following;
         if (readerCode == LZW_CLEAR_AT) {
-            batch[count++] = width << 16 | LZW_CLEAR_CODE;
-            EmptyTable(next);
-            next = readerCode = LZW_FIRST_CODE;
+            batch[n++] = width << 16 | LZW_CLEAR_CODE;
+            bits += width;
+            dictionary.Empty(next);
+            next = LZW_FIRST_CODE;
+            readerCode = LZW_FIRST_CODE - 1;
             width = LZW_MIN_WIDTH;
-            first = true;
             longest.length = 0;
         }
     }
-    codeCount = count;
-    nextCode = next;
-    readerWidth = width;
-    readerNext = readerCode;
-    afterClear = first;
-    current = longest;
+    codeCount = n;
+    parsedBits = bits;
+    state = State{longest, next, readerCode, width};
     return pos;
+}
+
+template <bool Bounded>
+size_t LzwEncoder::Block(const unsigned char* data, size_t available, size_t stopAt)
+{
+    stopAt = std::min(stopAt, (size_t)BLOCK);
+    size_t first = codeCount;
+    unsigned width = state.readerWidth;
+    size_t coded = Parse<Bounded>(data, available, stopAt);
+    if (2 * parsedBits <= CLEAR_ABOVE_HALF_BITS * coded)
+        return coded;
+    codeCount = first;
+    codes[codeCount++] = width << 16 | LZW_CLEAR_CODE;
+    dictionary.Empty(state.nextCode);
+    state = Cleared();
+    return Parse<Bounded>(data, available, stopAt);
 }
 
 void LzwEncoder::Encode(const Source& source, const Sink& sink)
@@ -177,11 +138,8 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
     // Every entry starts with a clear code and an empty dictionary.
     codes[0] = LZW_MIN_WIDTH << 16 | LZW_CLEAR_CODE;
     codeCount = 1;
-    EmptyTable(nextCode);
-    nextCode = readerNext = LZW_FIRST_CODE;
-    readerWidth = LZW_MIN_WIDTH;
-    afterClear = true;
-    current.length = 0;
+    dictionary.Empty(state.nextCode);
+    state = Cleared();
     for (;;) {
         if (!sourceEnded && end - pos < WINDOW_LOOKAHEAD) {
             memmove(window.data(), window.data() + pos, end - pos);
@@ -197,16 +155,16 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
             break;
         // Up to where the look-ahead still has its bytes, or to the end.
         size_t stopAt = sourceEnded ? end - pos : end - pos - WINDOW_LOOKAHEAD + 1;
-        pos += sourceEnded ? Parse<true>(window.data() + pos, end - pos, stopAt)
-                           : Parse<false>(window.data() + pos, end - pos, stopAt);
-        if (codeCount >= CODE_BATCH - 2) {
+        pos += sourceEnded ? Block<true>(window.data() + pos, end - pos, stopAt)
+                           : Block<false>(window.data() + pos, end - pos, stopAt);
+        if (codeCount >= FLUSH_AT) {
             out.PutCodes(codes.data(), codeCount);
             codeCount = 0;
             sink(out.Data(), out.Size());
             out.Drop();
         }
     }
-    codes[codeCount++] = readerWidth << 16 | LZW_END_CODE;
+    codes[codeCount++] = state.readerWidth << 16 | LZW_END_CODE;
     out.PutCodes(codes.data(), codeCount);
     out.Pad();
     sink(out.Data(), out.Size());

@@ -5,9 +5,12 @@
 // the padding. Any code that stands in the reader's dictionary when it is
 // read decodes with the standard rule, so the parse is free: where a phrase
 // one byte shorter than the longest lets the next phrase reach clearly
-// further, the encoder takes the shorter one.
+// further, the encoder takes the shorter one. The writer may also clear
+// whenever it likes: it clears where the dictionary codes no better than
+// the literals of a new one would.
 #pragma once
 
+#include "LzwDictionary.h"
 #include "LzwFormat.h"
 
 #include <stdint.h>
@@ -27,82 +30,41 @@ public:
     void Encode(const Source& source, const Sink& sink);
 
 private:
-    enum {
-        // The dictionary as a hash, open addressing: each slot holds the key
-        // (prefix << 8 | byte) above the code, so that a probe is one load;
-        // 0 is a free slot (no code below 258 is stored). At most a quarter
-        // full, a probe rarely goes past its first slot.
-        HASH_BITS = 15,
-        HASH_SLOTS = 1 << HASH_BITS,
-        NO_SLOT = HASH_SLOTS,
-        SHORT_STRING_BITS_LOG = 16
-    };
+    using Match = LzwDictionary::Match;
 
-    // The longest dictionary string at a position.
-    struct Match {
-        unsigned length;   // 0: not walked yet
-        unsigned code;
-        // The free slot where the string one byte longer would go: while it
-        // stays free no longer string is defined. NO_SLOT when the match
-        // ran to the end of the bytes at hand.
-        unsigned freeSlot;
+    // Where a parse stands between calls.
+    struct State {
+        Match current;          // the longest match where the parse goes on; length 0: not walked
+        unsigned nextCode;      // the next code this writer assigns
+        // The reader's next free code; one less while the first code after
+        // a clear, which adds no entry, is still to come.
+        unsigned readerNext;
+        unsigned readerWidth;   // the width the reader reads the next code at
     };
+    static State Cleared();
 
-    void EmptyTable(unsigned codesDefined);
-    // Bits for the dictionary's strings of three and of four bytes, by a
-    // hash of their bytes: a clear bit says that no such string is there.
-    static unsigned ShortStringBit(const unsigned char* bytes, unsigned length)
-    {
-        uint32_t key = (uint32_t)bytes[0] << 16 | bytes[1] << 8 | bytes[2];
-        if (length == 4)
-            key = key << 8 ^ bytes[3] ^ 0x5BD1E995u;
-        return (unsigned)(key * 2654435761u) >> (32 - SHORT_STRING_BITS_LOG);
-    }
-    bool MayHave(const unsigned char* bytes, unsigned length) const
-    {
-        unsigned bit = ShortStringBit(bytes, length);
-        return shortStrings[length - 3][bit / 64] >> bit % 64 & 1;
-    }
-    void Mark(const unsigned char* bytes, unsigned length)
-    {
-        unsigned bit = ShortStringBit(bytes, length);
-        shortStrings[length - 3][bit / 64] |= (uint64_t)1 << bit % 64;
-    }
-    static unsigned Slot(uint64_t key) { return (unsigned)(key * 2654435761u) >> (32 - HASH_BITS); }
-    // Bounded: the bytes at hand may end before a string does; without it,
-    // the phrase loop checks nothing at each step, as no string is longer
-    // than the look-ahead it keeps in hand.
+    // Codes the phrases that start in the next block of data[0..available),
+    // before stopAt; returns where the next phrase starts. Where the block
+    // comes out no smaller than literals would after a clear, it clears and
+    // codes the block again.
     template <bool Bounded>
-    static bool Step(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
-    template <bool Bounded>
-    static void Walk(const uint64_t* slots, Match& match, const unsigned char* data, size_t available);
-    template <bool Bounded>
-    static void WalkPair(const uint64_t* slots, Match& a, const unsigned char* aData, size_t aAvailable, Match& b,
-                         const unsigned char* bData, size_t bAvailable);
-    // Codes the phrases of data[0..available) that start before stopAt,
-    // until the batch is full; returns where the next phrase starts. At
-    // each phrase it walks the longest match after it and, for a phrase one
-    // byte shorter, the match after that, and takes the shorter phrase when
-    // it reaches clearly further. The state lives in locals while it runs,
-    // so that no store to a table can be taken for a change of it.
+    size_t Block(const unsigned char* data, size_t available, size_t stopAt);
+    // Codes the phrases of data[0..available) that start before stopAt into
+    // the batch; returns where the next phrase starts, and parsedBits says
+    // how many bits the codes take. At each phrase it
+    // walks the longest match after it and, for a phrase one byte shorter,
+    // the match after that, and takes the shorter phrase when it reaches
+    // clearly further. The state lives in locals while it runs, so that no
+    // store to a table can be taken for a change of it.
     template <bool Bounded>
     size_t Parse(const unsigned char* data, size_t available, size_t stopAt);
 
-    std::vector<uint64_t> table;
-    std::vector<uint32_t> keyOf;       // (prefix << 8 | byte) of each defined code
-    // The slot of each code defined since the table was last empty. A code
-    // that defined a string already there has no slot and keeps an older
-    // one: emptying it then is harmless, as the whole table is emptied.
-    std::vector<uint16_t> filled;
-    std::vector<uint64_t> shortStrings[2];   // MayHave's bits for three and four bytes
+    LzwDictionary dictionary;
+    State state = Cleared();
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;
-    Match current = {0, 0, NO_SLOT};   // the longest match where Parse goes on; length 0: not walked
-    unsigned nextCode = 0;             // the next code this writer assigns
-    unsigned readerNext = 0;           // the reader's next free code
-    unsigned readerWidth = 0;          // the width the reader reads the next code at
-    bool afterClear = false;           // the next code adds no entry at the reader
+    size_t parsedBits = 0;
 };
 
 // The code stream of data[0..size), whole.

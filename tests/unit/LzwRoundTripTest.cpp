@@ -53,7 +53,9 @@ std::vector<Shape> Shapes()
         {"one byte", {0x4D}},
         {"every byte value", [] { Bytes b(256); for (int i = 0; i < 256; ++i) b[i] = (unsigned char)i; return b; }()},
         {"zeros across many clears", zeros, 20},
-        {"noise", noise(150000, 256)},
+        // A dictionary does no better than literals here: the writer clears
+        // far more often than every 7,932 codes.
+        {"noise", noise(150000, 256), 100},
         {"four symbols", noise(200000, 4)},
         {"words", words},
         {"ramps", ramps},
@@ -186,6 +188,20 @@ TEST(LzwRoundTrip, EveryCodeStandsInTheDictionaryWhenItIsRead)
         EXPECT_GE(reader.clears, shape.clears) << shape.name;
         // The padding: one to eight zero bits up to the stream's last byte.
         EXPECT_EQ(stream.size(), reader.bit / 8 + 1) << shape.name;
+    }
+}
+
+TEST(LzwRoundTrip, BytesThatDoNotCompressTakeLessThanTenBitsEach)
+{
+    // Growing its dictionary to the forced clear, the writer would code
+    // noise at 11 to 13 bits a code, barely more than a byte each.
+    for (int values : {256, 200}) {
+        Bytes noise(200000);
+        std::mt19937 random(values);
+        for (auto& b : noise)
+            b = (unsigned char)(random() % values);
+        size_t size = LzwEncode(noise.data(), noise.size()).size();
+        EXPECT_LT(size * 8, noise.size() * 10) << values << " values: " << size << " bytes";
     }
 }
 
