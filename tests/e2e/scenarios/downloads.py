@@ -35,6 +35,9 @@ def check_planted_dll_beside_the_installer(s, build):
     driver's working folder, and Wine told to prefer such a DLL to its own:
     a fresh setup, an unattended upgrade and an interactive one run to their
     end, and neither the installer nor a program it starts loads the DLL.
+    The interactive run waits for the server that the unattended one started:
+    on 9x that server is a program, which under emulation takes seconds to
+    start, and a stop sent before its window exists does not reach it.
     The setup program works in C:\\mw_tmp, the administration program (and
     on 9x the server, which is not a service there) in the installation."""
     with open(s.config["installers"][build], "rb") as installer:
@@ -43,6 +46,7 @@ def check_planted_dll_beside_the_installer(s, build):
         cd {downloads}
         run {downloads}\Installer.exe
         run {downloads}\Installer.exe /s
+        wait-log server started
         on-window "{prompt}" press 1
         run {downloads}\Installer.exe
         wait-log admin started
