@@ -111,7 +111,7 @@ class ScenarioErrorTest(unittest.TestCase):
             attempts.append(session)
             session.evidence.append(evidence)
             if evidence.driver_status:
-                return [][0]
+                raise IndexError("the transcript holds fewer runs than the checks read")
 
         with tempfile.TemporaryDirectory() as folder:
             config = os.path.join(folder, "e2e.json")

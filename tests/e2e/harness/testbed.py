@@ -23,11 +23,11 @@ import time
 SCENARIO_PROGRAMS = ("installer.exe", "setup.exe", "mailwarden.exe", "mwadmin.exe", "mwcheck.exe", "driver.exe")
 # The driver's exit status when no window could be created.
 DRIVER_NO_DESKTOP = 3
-# RPC errors of CreateService once the service manager's process is gone:
-# the server is unavailable (1722), the call failed or was cancelled (1726, 1727).
-SERVICE_MANAGER_GONE = re.compile(r"autostart failed, error (1722|1726|1727)\b")
-# The same errors where the driver itself asked the service manager.
+# RPC errors of a call to the service manager once its process is gone (the
+# sample setup's CreateService, the driver's service commands): the server
+# is unavailable (1722), the call failed or was cancelled (1726, 1727).
 SERVICE_MANAGER_GONE_CODES = (1722, 1726, 1727)
+SERVICE_MANAGER_GONE = re.compile(r"autostart failed, error (%s)\b" % "|".join(map(str, SERVICE_MANAGER_GONE_CODES)))
 QEMU_CRASH = re.compile(r"qemu: uncaught target signal \d+.*")
 # qemu_<program>_<local time of the crash>_<pid>.core
 QEMU_CORE = re.compile(r"qemu_.*_(\d{8}-\d{6})_\d+\.core$")
