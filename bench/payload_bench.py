@@ -186,7 +186,7 @@ def print_packing(instkit, work, rounds, kinds, packed, sizes):
         archive_size = os.path.getsize(archive)
         z_size = sum(os.path.getsize(os.path.join(zdir, n)) for n in os.listdir(zdir))
         print(f"  {what:<13} {sizes[what]:>13,} {archive_size:>13,} {z_size:>13,}  {archive_size / z_size:>12.3f}")
-    print("  target: at most 0.90 (aim 0.88)")
+    print("  target: at most 0.88 (5% below the archives of the packer before, at 0.927)")
 
 
 def spread(values, scale=1.0):

@@ -46,7 +46,7 @@ public:
     void SetKey(unsigned code, uint32_t key) { keyOf[code] = key; }
     bool Taken(unsigned slot) const { return slots[slot] != 0; }
 
-    static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(0x7F4A7C15u, byte), NO_SLOT}; }
+    static Match Literal(unsigned char byte) { return Match{1, byte, StringHash(SEED, byte), NO_SLOT}; }
 
     // Bounded: the bytes at hand may end before a string does; without it,
     // a step checks nothing, for callers that keep more bytes in hand than
@@ -57,24 +57,27 @@ public:
         while (Step<Bounded>(match, data, available)) {
         }
     }
-    // Two walks in step, so that the loads of one wait for memory alongside
-    // those of the other: the pair costs little more than one walk.
+    // Walks match, which starts at data[0] and holds that byte alone, and
+    // tells whether the string from data[-1] to the byte that ended the
+    // walk may be in the dictionary: false means it is not. That string
+    // is the least a match one byte earlier must hold to reach further.
     template <bool Bounded>
-    void WalkPair(Match& a, const unsigned char* aData, size_t aAvailable, Match& b, const unsigned char* bData,
-                  size_t bAvailable) const
+    bool WalkAndTestEarlier(Match& match, const unsigned char* data, size_t available) const
     {
-        bool aOn = true, bOn = true;
-        while (aOn && bOn) {
-            aOn = Step<Bounded>(a, aData, aAvailable);
-            bOn = Step<Bounded>(b, bData, bAvailable);
+        uint32_t earlier = StringHash(StringHash(SEED, data[-1]), data[0]);
+        for (;;) {
+            if (Bounded && match.length >= available) {
+                match.freeSlot = NO_SLOT;
+                return false;
+            }
+            earlier = StringHash(earlier, data[match.length]);
+            if (!Step<false>(match, data, available))
+                return MayHold(earlier, data[match.length]);
         }
-        if (aOn)
-            Walk<Bounded>(a, aData, aAvailable);
-        if (bOn)
-            Walk<Bounded>(b, bData, bAvailable);
     }
 
 private:
+    enum : uint32_t { SEED = 0x7F4A7C15u };
     // A string's slot comes from a hash of its bytes, not of its prefix's
     // code: a step's load then waits for no earlier load, and the loads of
     // a walk overlap.
@@ -104,6 +107,21 @@ private:
                 return false;
             }
             slot = (slot + 1) & ((1u << SLOT_BITS) - 1);
+        }
+    }
+
+    // Whether a string of this hash ending in this byte may be there. A
+    // string stands in the first free slot its hash's probe met when it
+    // was defined, and slots are only emptied all together: the probe's
+    // run of taken slots holds it, if anything does.
+    bool MayHold(uint32_t hash, unsigned char last) const
+    {
+        for (unsigned slot = hash >> (32 - SLOT_BITS);; slot = (slot + 1) & ((1u << SLOT_BITS) - 1)) {
+            uint64_t entry = slots[slot];
+            if (entry == 0)
+                return false;
+            if ((unsigned char)(entry >> 16) == last)
+                return true;
         }
     }
 

@@ -73,14 +73,15 @@ size_t LzwEncoder::Parse(const unsigned char* data, size_t available, size_t sto
                 dictionary.Walk<Bounded>(following, at + length, left - length);
             }
         } else {
-            Match afterShorter = LzwDictionary::Literal(at[length - 1]);
             following = LzwDictionary::Literal(at[length]);
-            dictionary.WalkPair<Bounded>(following, at + length, left - length, afterShorter, at + length - 1,
-                                         left - length + 1);
-            if (length - 1 + afterShorter.length >= length + following.length + margin) {
-                // It defines the longest match's string, which is there already.
-                phrase = Match{length - 1, dictionary.KeyOf(longest.code) >> 8, 0, LzwDictionary::NO_SLOT};
-                following = afterShorter;
+            if (dictionary.WalkAndTestEarlier<Bounded>(following, at + length, left - length)) {
+                Match afterShorter = LzwDictionary::Literal(at[length - 1]);
+                dictionary.Walk<Bounded>(afterShorter, at + length - 1, left - length + 1);
+                if (length - 1 + afterShorter.length >= length + following.length + margin) {
+                    // It defines the longest match's string, which is there already.
+                    phrase = Match{length - 1, dictionary.KeyOf(longest.code) >> 8, 0, LzwDictionary::NO_SLOT};
+                    following = afterShorter;
+                }
             }
         }
 
