@@ -59,8 +59,10 @@ public:
     }
     // Walks match, which starts at data[0] and holds that byte alone, and
     // tells whether the string from data[-1] to the byte that ended the
-    // walk may be in the dictionary: false means it is not. That string
-    // is the least a match one byte earlier must hold to reach further.
+    // walk may be in the dictionary: false means it is not, or that the
+    // walk ran to the end of the bytes at hand, where a match one byte
+    // earlier cannot reach further. That string is the least such a match
+    // must hold to reach further.
     template <bool Bounded>
     bool WalkAndTestEarlier(Match& match, const unsigned char* data, size_t available) const
     {
