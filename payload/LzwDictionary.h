@@ -66,16 +66,10 @@ public:
     template <bool Bounded>
     bool WalkAndTestEarlier(Match& match, const unsigned char* data, size_t available) const
     {
-        uint32_t earlier = StringHash(StringHash(SEED, data[-1]), data[0]);
-        for (;;) {
-            if (Bounded && match.length >= available) {
-                match.freeSlot = NO_SLOT;
-                return false;
-            }
-            earlier = StringHash(earlier, data[match.length]);
-            if (!Step<false>(match, data, available))
-                return MayHold(earlier, data[match.length]);
-        }
+        uint32_t earlier = StringHash(Literal(data[-1]).hash, data[0]);
+        while (Step<Bounded>(match, data, available))
+            earlier = StringHash(earlier, data[match.length - 1]);
+        return match.freeSlot != NO_SLOT && MayHold(StringHash(earlier, data[match.length]), data[match.length]);
     }
 
 private:

@@ -51,11 +51,11 @@ private:
     size_t Block(const unsigned char* data, size_t available, size_t stopAt);
     // Codes the phrases of data[0..available) that start before stopAt into
     // the batch; returns where the next phrase starts, and parsedBits says
-    // how many bits the codes take. At each phrase it
-    // walks the longest match after it; where the dictionary may hold the
-    // string a phrase one byte shorter would need after it to reach
-    // further, it walks the match after that phrase too, and takes the
-    // shorter phrase when it reaches clearly further. The state lives in locals while it runs, so that no
+    // how many bits the codes take. At each phrase it walks the longest
+    // match after it; where the dictionary may hold the string a phrase one
+    // byte shorter would need after it to reach further, it walks the match
+    // after that phrase too, and takes the shorter phrase when it reaches
+    // clearly further. The state lives in locals while it runs, so that no
     // store to a table can be taken for a change of it.
     template <bool Bounded>
     size_t Parse(const unsigned char* data, size_t available, size_t stopAt);
