@@ -1,5 +1,6 @@
 #include "InstallerApp.h"
 
+#include "ExitStatus.h"
 #include "InstallerCommandLine.h"
 #include "Log.h"
 #include "Message.h"
@@ -167,8 +168,8 @@ bool InstallerApp::Finish(int route)
 int InstallerApp::ExitStatusOf(int route) const
 {
     if (route == ROUTE_DONE)
-        return 0;
+        return EXIT_DONE;
     if (route == ROUTE_SETUP)
-        return setupCompleted ? 0 : 2;
-    return promptCancelled ? 1 : 2;
+        return setupCompleted ? EXIT_DONE : EXIT_FAILED;
+    return promptCancelled ? EXIT_CANCELLED : EXIT_FAILED;
 }
