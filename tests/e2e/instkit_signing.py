@@ -239,9 +239,9 @@ def identity(scratch):
     notes = os.path.join(scratch, "notes.txt")
     open(notes, "w").write("not an icon")
     for arguments, expected_status, shown in [
-        (("--version", "3.x"), 1, "The version '3.x' is not one to four numbers of 0 to 65535"),
-        (("--version", "1.2.3.4.5"), 1, "The version '1.2.3.4.5'"),
-        (("--version", "70000"), 1, "The version '70000'"),
+        (("--version", "3.x"), 2, "The version '3.x' is not one to four numbers of 0 to 65535"),
+        (("--version", "1.2.3.4.5"), 2, "The version '1.2.3.4.5'"),
+        (("--version", "70000"), 2, "The version '70000'"),
         (("--product-name", "x"), 2, "need --version"),
         (("--icon", notes), 1, "The icon file '%s' is not an icon file (.ico)." % notes),
     ]:

@@ -71,12 +71,12 @@ TEST(Instkit, ExitStatusAndMessagesNameTheFile)
     WriteFile(scratch.File("big.lib"), Bytes(BRANDING_MAX_FILE + 1, 'K'));
     ExpectAnswers({
         {"", 2, "Usage: instkit"},
-        {"--help", 0, "extract (ARCHIVE | INSTALLER.exe) FOLDER [--server-name NAME]"},
-        {"pack --help", 0, "Usage: instkit pack ARCHIVE FILE..."},
+        {"--help", 0, "extract (ARCHIVE | INSTALLER.exe) FOLDER [OPTION]..."},
+        {"pack --help", 0, "Usage: instkit pack [OPTION]... ARCHIVE FILE..."},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
         {"pack " + scratch.File("x"), 2, "Usage: instkit pack"},
         {"extract " + scratch.File("x"), 2, "Usage: instkit extract"},
-        {"extract a b --server-name", 2, "--server-name needs a name"},
+        {"extract a b --server-name", 2, "--server-name needs a value: --server-name NAME"},
         {"block", 2, "Usage: instkit block"},
         {"pack " + scratch.File("x") + " " + scratch.File("absent"), 1, scratch.File("absent")},
         {"list " + scratch.File("absent"), 1, "Couldn't find the file '" + scratch.File("absent") + "'"},

@@ -5,6 +5,7 @@
 #include "Command.h"
 
 #include "MessageNames.h"
+#include "Options.h"
 
 #include "Message.h"
 
@@ -27,21 +28,30 @@ const Command* const commands[] = {
     &payloadCheckCommand,
 };
 
+const char EXIT_STATUS_HELP[] =
+    "Exit status:\n"
+    "  0  done (for verify: the installer is sound)\n"
+    "  1  failed: a file is missing, damaged or not sound, or could not be written; the message names it\n"
+    "  2  wrong arguments (an unknown option, a missing operand, a refused value): nothing was done\n";
+
 void PrintUsage(FILE* out)
 {
-    std::fprintf(out, "Usage: instkit COMMAND ARGUMENTS...\n\nCommands:\n");
+    std::fprintf(out, "Usage: instkit COMMAND [OPTION]... OPERAND...\n"
+                      "       instkit COMMAND --help\n"
+                      "       instkit --version\n\nCommands:\n");
     for (const Command* command : commands)
         std::fprintf(out, "  %s %s\n      %s\n", command->name, command->arguments, command->summary);
-    std::fprintf(out, "\nExit status: 0 done, 1 failed, 2 wrong arguments.\n");
+    std::fprintf(out, "\nOptions of every command:\n%s\n%s", COMMON_OPTIONS_HELP, EXIT_STATUS_HELP);
+}
+
+void PrintCommandHelp(const Command& command, const std::string& options)
+{
+    std::printf("Usage: instkit %s %s\n\n%s\n\nOptions:\n%s%s\n%s", command.name, command.arguments,
+                command.summary, options.c_str(), COMMON_OPTIONS_HELP, EXIT_STATUS_HELP);
 }
 
 // The reader shows its messages here, as the installer would in a box.
 void PrintMessage(const char* text) { std::fprintf(stderr, "instkit: %s\n", WithShownNames(text).c_str()); }
-
-bool IsHelp(const char* argument)
-{
-    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
-}
 
 }
 
@@ -51,24 +61,27 @@ int main(int argc, char** argv)
         PrintUsage(stderr);
         return EXIT_USAGE;
     }
-    if (IsHelp(argv[1])) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         PrintUsage(stdout);
+        return EXIT_DONE;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("instkit %s\n", INSTKIT_VERSION);
         return EXIT_DONE;
     }
     for (const Command* command : commands) {
         if (std::strcmp(argv[1], command->name) != 0)
             continue;
         std::vector<std::string> arguments(argv + 2, argv + argc);
-        if (!arguments.empty() && IsHelp(arguments[0].c_str())) {
-            std::printf("Usage: instkit %s %s\n  %s\n", command->name, command->arguments, command->summary);
-            return EXIT_DONE;
-        }
         SetMessageHook(PrintMessage);
         try {
             return command->run(arguments);
+        } catch (const HelpRequested& help) {
+            PrintCommandHelp(*command, help.what());
+            return EXIT_DONE;
         } catch (const UsageError& error) {
-            std::fprintf(stderr, "instkit %s: %s\nUsage: instkit %s %s\n", command->name, error.what(),
-                         command->name, command->arguments);
+            std::fprintf(stderr, "instkit %s: %s\nUsage: instkit %s %s\nMore: instkit %s --help\n", command->name,
+                         error.what(), command->name, command->arguments, command->name);
             return EXIT_USAGE;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "instkit %s: %s\n", command->name, error.what());

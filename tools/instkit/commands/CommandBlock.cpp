@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 
 #include "BrandingBlock.h"
 #include "WholeFile.h"
@@ -7,19 +8,22 @@ namespace {
 
 int Block(const std::vector<std::string>& arguments)
 {
-    if (arguments.empty() || arguments.size() > 2)
-        throw UsageError("an output file and at most one branding file are needed");
+    std::string out, branding;
+    OptionTable options;
+    options.Operand("OUT", out);
+    options.OptionalOperand("BRANDING_FILE", branding);
+    options.Parse(arguments);
     unsigned char block[BRANDING_BLOCK_SIZE];
-    if (arguments.size() == 1) {
+    if (branding.empty()) {
         FillUnbrandedBlock(block);
     } else {
-        std::vector<unsigned char> file = ReadWholeFile(arguments[1]);
+        std::vector<unsigned char> file = ReadWholeFile(branding);
         if (!FillBrandedBlock(block, file.data(), file.size()))
-            throw std::runtime_error("The branding file '" + arguments[1] + "' has " +
+            throw std::runtime_error("The branding file '" + branding + "' has " +
                                      std::to_string(file.size()) + " bytes; a block holds at most " +
                                      std::to_string(BRANDING_MAX_FILE) + ".");
     }
-    WriteWholeFile(arguments[0], std::vector<unsigned char>(block, block + sizeof block));
+    WriteWholeFile(out, std::vector<unsigned char>(block, block + sizeof block));
     return EXIT_DONE;
 }
 

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 
 #include "BrandingBlock.h"
 #include "BrandingFileCheck.h"
@@ -43,16 +44,21 @@ size_t FindBrandingBlock(const InstallerImage& installer, const std::string& pat
 int Brand(const std::vector<std::string>& arguments)
 {
     SigningKey key;
-    std::vector<std::string> rest = TakeSigningOptions(arguments, key);
-    bool clear = !rest.empty() && rest[0] == "--clear";
-    if (rest.size() != 2)
-        throw UsageError("an installer and a branding file, or --clear and an installer, are needed");
+    bool clear = false;
+    std::string installerPath, brandingPath;
+    OptionTable options;
+    options.Operand("INSTALLER.exe", installerPath);
+    options.OptionalOperand("BRANDING_FILE", brandingPath);
+    options.Flag("--clear", "restore the unfilled block instead of filling it (no BRANDING_FILE)", clear);
+    AddSigningOptions(options, key);
+    options.Parse(arguments);
+    if (clear != brandingPath.empty())
+        throw UsageError(clear ? "--clear takes no branding file" : "BRANDING_FILE is missing (or --clear)");
     CheckSigningKey(key, true);
-    const std::string& installerPath = rest[clear ? 1 : 0];
 
     std::vector<unsigned char> branding;
     if (!clear)
-        branding = ReadBlockBrandingFile(rest[1]);
+        branding = ReadBlockBrandingFile(brandingPath);
 
     InstallerImage installer =
         ParseInstallerImage(UnsignedForRewrite(ReadWholeFile(installerPath), "'" + installerPath + "'", key), installerPath);
@@ -72,7 +78,7 @@ int Brand(const std::vector<std::string>& arguments)
 }
 
 extern const Command brandCommand = {
-    "brand", "(INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe) [" SIGNING_OPTIONS_USAGE "]",
+    "brand", "(INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe) [OPTION]...",
     "Fills the branding block (DataFile 129) of a built installer with the branding file, in place; --clear "
     "restores the unfilled block. A signed installer is refused unless the signing options of instkit sign "
     "are given: then it is signed again.",

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 
 #include "BrandingFileCheck.h"
 #include "BrandingFormat.h"
@@ -52,23 +53,35 @@ void StorePairsOfFile(BrandingProfile& profile, const std::string& path)
     }
 }
 
-int Write(const std::vector<std::string>& arguments)
+// Declares write's operands and options: the pairs and the files of pairs
+// go into the profile in the order given, so that a later entry of a key
+// wins; count counts them.
+void DeclareWrite(OptionTable& options, std::string& path, BrandingProfile& profile, size_t& count)
 {
-    if (arguments.size() < 3)
-        throw UsageError("write needs a file and at least one KEY=VALUE or --from PAIRS.txt");
-    const std::string& path = arguments[1];
-    BrandingProfile profile;
-    for (size_t i = 2; i < arguments.size(); ++i) {
-        if (arguments[i] == "--from") {
-            if (++i == arguments.size())
-                throw UsageError("--from needs a file of KEY=VALUE lines");
-            StorePairsOfFile(profile, arguments[i]);
-            continue;
-        }
-        std::string fault = StorePair(profile, arguments[i]);
+    options.Operand("FILE", path);
+    options.Operands("KEY=VALUE...", [&](const std::string& pair) {
+        std::string fault = StorePair(profile, pair);
         if (!fault.empty())
             throw UsageError(fault);
-    }
+        ++count;
+    }, 0);
+    options.Custom("--from", "PAIRS.txt", "take KEY=VALUE lines from this file (may be given more than once)",
+                   [&](const std::string& file) {
+                       StorePairsOfFile(profile, file);
+                       ++count;
+                   }, true);
+}
+
+int Write(const std::vector<std::string>& arguments)
+{
+    std::string path;
+    BrandingProfile profile;
+    size_t count = 0;
+    OptionTable options;
+    DeclareWrite(options, path, profile, count);
+    options.Parse(arguments);
+    if (count == 0)
+        throw UsageError("write needs at least one KEY=VALUE or --from PAIRS.txt");
     if (profile.GetSavedSize() > BRANDING_WRITER_BUFFER)
         throw std::runtime_error("The branding file '" + path + "' would have " +
                                  std::to_string(profile.GetSavedSize()) + " bytes; a branding file has at most " +
@@ -80,12 +93,16 @@ int Write(const std::vector<std::string>& arguments)
     return EXIT_DONE;
 }
 
+void DeclareShow(OptionTable& options, std::string& path) { options.Operand("FILE", path); }
+
 int Show(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 2)
-        throw UsageError("show needs one branding file");
+    std::string path;
+    OptionTable options;
+    DeclareShow(options, path);
+    options.Parse(arguments);
     BrandingProfile profile;   // empty: only the file's own entries show
-    ReadBrandingFileInto(profile, arguments[1], ReadWholeFile(arguments[1]));
+    ReadBrandingFileInto(profile, path, ReadWholeFile(path));
     for (int i = 0; i < profile.GetCount(); ++i) {
         const CString& key = profile.KeyAt(i);
         const CString& value = profile.ValueAt(i);
@@ -97,19 +114,34 @@ int Show(const std::vector<std::string>& arguments)
     return EXIT_DONE;
 }
 
+// The options of both: "branding --help".
+std::string BothHelps()
+{
+    std::string path;
+    BrandingProfile profile;
+    size_t count;
+    OptionTable write, show;
+    DeclareWrite(write, path, profile, count);
+    DeclareShow(show, path);
+    return write.Help() + show.Help();
+}
+
 int Branding(const std::vector<std::string>& arguments)
 {
+    std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
     if (!arguments.empty() && arguments[0] == "write")
-        return Write(arguments);
+        return Write(rest);
     if (!arguments.empty() && arguments[0] == "show")
-        return Show(arguments);
+        return Show(rest);
+    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h"))
+        throw HelpRequested(BothHelps());
     throw UsageError("write or show is needed");
 }
 
 }
 
 extern const Command brandingCommand = {
-    "branding", "write FILE (KEY=VALUE | --from PAIRS.txt)... | show FILE",
+    "branding", "(write FILE (KEY=VALUE | --from PAIRS.txt)... | show FILE) [OPTION]...",
     "Writes a branding file of the given entries (keys of two characters; PAIRS.txt holds one KEY=VALUE a "
     "line), or shows a branding file's entries as KEY=VALUE lines, as the installer reads them: the last of "
     "a key's entries, none with an empty value.",

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 #include "ProgressLine.h"
 
 #include "ArchiveWalk.h"
@@ -38,16 +39,25 @@ struct BuildOptions {
     PartSource setup, product;
     SigningKey key;
     std::string version;
+    uint16_t versionNumber[4] = {0, 0, 0, 0};
     std::string icon;
-    // --product-name and the others: the version resource's strings.
-    std::vector<std::pair<std::string, std::string>> versionStrings;
+    // The version resource's strings.
+    std::string productName, company, description, copyright;
 };
 
-// The options that give a string of the version resource, with its key.
-const std::pair<const char*, const char*> versionStringOptions[] = {
-    {"--company", "CompanyName"},     {"--description", "FileDescription"},
-    {"--product-name", "ProductName"}, {"--copyright", "LegalCopyright"},
-};
+// The version resource's strings that the options give, in a fixed order
+// (the same bytes whatever the order of the command line).
+std::vector<std::pair<std::string, std::string>> VersionStrings(const BuildOptions& options)
+{
+    std::vector<std::pair<std::string, std::string>> strings;
+    for (const auto& string : {std::make_pair("CompanyName", &options.company),
+                               std::make_pair("FileDescription", &options.description),
+                               std::make_pair("ProductName", &options.productName),
+                               std::make_pair("LegalCopyright", &options.copyright)})
+        if (!string.second->empty())
+            strings.emplace_back(string.first, *string.second);
+    return strings;
+}
 
 // The stub delivered with instkit: beside it in a build folder, or in
 // ../lib/instkit/ where the package installs it (/usr/bin/instkit,
@@ -74,47 +84,37 @@ void SetPart(PartSource& part, const char* name, decltype(PartSource::kind) kind
 BuildOptions ParseOptions(const std::vector<std::string>& arguments)
 {
     BuildOptions options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--no-setup" || option == "--no-product") {
-            SetPart(option == "--no-setup" ? options.setup : options.product, option.c_str() + 5,
-                    PartSource::LEFT_OUT, "");
-            continue;
-        }
-        if (TakeSigningOption(arguments, i, options.key))
-            continue;
-        if (i + 1 == arguments.size())
-            throw UsageError(option[0] == '-' ? option + " needs a value" : "'" + option + "' is not an option");
-        const std::string& value = arguments[++i];
-        bool versionString = false;
-        for (const auto& known : versionStringOptions)
-            if (option == known.first) {
-                options.versionStrings.emplace_back(known.second, value);
-                versionString = true;
-            }
-        if (versionString)
-            continue;
-        if (option == "-o")
-            options.output = value;
-        else if (option == "--stub")
-            options.stub = value;
-        else if (option == "--branding")
-            options.branding = value;
-        else if (option == "--version")
-            options.version = value;
-        else if (option == "--icon")
-            options.icon = value;
-        else if (option == "--setup")
-            SetPart(options.setup, "setup", PartSource::FOLDER, value);
-        else if (option == "--setup-archive")
-            SetPart(options.setup, "setup", PartSource::ARCHIVE, value);
-        else if (option == "--product")
-            SetPart(options.product, "product", PartSource::FOLDER, value);
-        else if (option == "--product-archive")
-            SetPart(options.product, "product", PartSource::ARCHIVE, value);
-        else
-            throw UsageError("'" + option + "' is not an option");
-    }
+    OptionTable table;
+    auto part = [&](PartSource& part, const char* name, decltype(PartSource::kind) kind) {
+        return [&part, name, kind](const std::string& path) { SetPart(part, name, kind, path); };
+    };
+    table.Value("-o", "OUT.exe", "the installer to write", options.output);
+    table.Custom("--setup", "DIR", "pack this folder (holding Setup.exe) as the setup archive",
+                 part(options.setup, "setup", PartSource::FOLDER));
+    table.Custom("--setup-archive", "FILE", "carry this ready archive as the setup archive",
+                 part(options.setup, "setup", PartSource::ARCHIVE));
+    table.Custom("--no-setup", nullptr, "carry no setup archive", part(options.setup, "setup", PartSource::LEFT_OUT));
+    table.Custom("--product", "DIR", "pack this folder as the product archive",
+                 part(options.product, "product", PartSource::FOLDER));
+    table.Custom("--product-archive", "FILE", "carry this ready archive as the product archive",
+                 part(options.product, "product", PartSource::ARCHIVE));
+    table.Custom("--no-product", nullptr, "carry no product archive",
+                 part(options.product, "product", PartSource::LEFT_OUT));
+    table.Value("--branding", "FILE", "carry this branding file in the branding block", options.branding);
+    table.Value("--stub", "STUB.exe", "build onto this stub instead of the one delivered with instkit", options.stub);
+    table.Custom("--version", "N.N.N.N", "give the installer a version resource of this version", [&](const std::string& text) {
+        if (!ParseVersionNumber(text, options.versionNumber))
+            throw UsageError("The version '" + text + "' is not one to four numbers of 0 to 65535 joined by dots, "
+                             "as 3.2.1.0 (--version).");
+        options.version = text;
+    });
+    table.Text("--product-name", "TEXT", "the version resource's ProductName (UTF-8)", options.productName);
+    table.Text("--company", "TEXT", "the version resource's CompanyName (UTF-8)", options.company);
+    table.Text("--description", "TEXT", "the version resource's FileDescription (UTF-8)", options.description);
+    table.Text("--copyright", "TEXT", "the version resource's LegalCopyright (UTF-8)", options.copyright);
+    table.Value("--icon", "FILE.ico", "give the installer the icons of this icon file", options.icon);
+    AddSigningOptions(table, options.key);
+    table.Parse(arguments);
     if (options.output.empty())
         throw UsageError("-o OUT.exe is needed");
     if (options.setup.kind == PartSource::UNSET)
@@ -123,7 +123,7 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("the product archive is needed: --product DIR, --product-archive FILE or --no-product");
     if (options.stub.empty())
         options.stub = DefaultStub();
-    if (!options.versionStrings.empty() && options.version.empty())
+    if (!VersionStrings(options).empty() && options.version.empty())
         throw UsageError("--product-name, --company, --description and --copyright need --version");
     CheckSigningKey(options.key, true);
     return options;
@@ -205,10 +205,8 @@ std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<B
     };
     if (!options.version.empty()) {
         VersionFields fields;
-        if (!ParseVersionNumber(options.version, fields.version))
-            throw std::runtime_error("The version '" + options.version +
-                                     "' is not one to four numbers of 0 to 65535 joined by dots, as 3.2.1.0.");
-        fields.strings = options.versionStrings;
+        std::copy(options.versionNumber, options.versionNumber + 4, fields.version);
+        fields.strings = VersionStrings(options);
         fields.strings.emplace_back("FileVersion", options.version);
         fields.strings.emplace_back("ProductVersion", options.version);
         add(VERSION_RESOURCE_TYPE, 1, BuildVersionResource(fields));
@@ -253,8 +251,7 @@ int Build(const std::vector<std::string>& arguments)
 extern const Command buildCommand = {
     "build",
     "-o OUT.exe (--setup DIR | --setup-archive FILE | --no-setup) (--product DIR | --product-archive FILE | "
-    "--no-product) [--branding FILE] [--stub STUB.exe] [--version N.N.N.N [--product-name TEXT] [--company TEXT] "
-    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [" SIGNING_OPTIONS_USAGE "]",
+    "--no-product) [OPTION]...",
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "

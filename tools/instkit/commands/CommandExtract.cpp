@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 
 #include "InstallerPayloadFiles.h"
 #include "WholeFile.h"
@@ -46,27 +47,24 @@ int ExtractInstaller(const std::string& path, const std::string& folder, const c
 
 int Extract(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> paths;
-    const char* serverName = nullptr;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] != "--server-name")
-            paths.push_back(arguments[i]);
-        else if (++i < arguments.size())
-            serverName = arguments[i].c_str();
-        else
-            throw UsageError("--server-name needs a name");
-    }
-    if (paths.size() != 2)
-        throw UsageError("an archive or installer and a folder are needed");
-    if (IsInstallerFile(paths[0]))
-        return ExtractInstaller(paths[0], paths[1], serverName);
-    return ExtractArchive(paths[0], paths[1], serverName) ? EXIT_DONE : EXIT_FAILED;
+    std::string source, folder, serverName;
+    bool overwrite = false;
+    OptionTable options;
+    options.Operand("ARCHIVE|INSTALLER.exe", source);
+    options.Operand("FOLDER", folder);
+    options.Value("--server-name", "NAME", "write the entry MailWarden.exe as NAME, as an upgrade does", serverName);
+    options.Flag("--overwrite", "replace files that already exist in FOLDER", overwrite);
+    options.Parse(arguments);
+    const char* server = serverName.empty() ? nullptr : serverName.c_str();
+    if (IsInstallerFile(source))
+        return ExtractInstaller(source, folder, server);
+    return ExtractArchive(source, folder, server) ? EXIT_DONE : EXIT_FAILED;
 }
 
 }
 
 extern const Command extractCommand = {
-    "extract", "(ARCHIVE | INSTALLER.exe) FOLDER [--server-name NAME]",
+    "extract", "(ARCHIVE | INSTALLER.exe) FOLDER [OPTION]...",
     "Extracts every entry into the folder with the installer's reader. With --server-name the entry "
     "MailWarden.exe is written as NAME (\".exe\" added when missing), as an upgrade does; without it no "
     "entry is renamed. An installer's archives go to FOLDER/setup/ and FOLDER/product/, its branding file, "

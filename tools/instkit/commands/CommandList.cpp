@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 
 #include "ArchiveWalk.h"
 #include "InstallerIdentity.h"
@@ -15,9 +16,10 @@ void PrintEntry(const std::string& prefix, const std::string& name, unsigned lon
 
 int List(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 1)
-        throw UsageError("one archive or installer is needed");
-    const std::string& path = arguments[0];
+    std::string path;
+    OptionTable options;
+    options.Operand("ARCHIVE|INSTALLER.exe", path);
+    options.Parse(arguments);
     if (!IsInstallerFile(path))
         return WalkArchive(path, [](const std::string& name, unsigned long long size) { PrintEntry("", name, size); })
                    ? EXIT_DONE
@@ -44,7 +46,7 @@ int List(const std::vector<std::string>& arguments)
 }
 
 extern const Command listCommand = {
-    "list", "ARCHIVE | INSTALLER.exe",
+    "list", "(ARCHIVE | INSTALLER.exe) [OPTION]...",
     "Lists the archive's entries, one line each: the name, a tab and the size in bytes. For an installer: its "
     "branding, its signature (unsigned, or the signer and whether the digest matches the file), its version "
     "and icon, then the entries of its setup and product archives as setup/NAME and product/NAME.",

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 #include "ProgressLine.h"
 
 #include "PayloadArchiveWriter.h"
@@ -7,10 +8,14 @@ namespace {
 
 int Pack(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() < 2)
-        throw UsageError("an archive and at least one file are needed");
+    std::string archive;
+    std::vector<std::string> files;
+    OptionTable options;
+    options.Operand("ARCHIVE", archive);
+    options.Operands("FILE...", files, 1);
+    options.Parse(arguments);
     ProgressLine progress;
-    WritePayloadArchive(arguments[0], std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+    WritePayloadArchive(archive, files,
                         [&](const std::string& file, uint64_t done, uint64_t total) {
                             int percent = total ? (int)(done * 100 / total) : 100;
                             progress.Show("packing " + std::to_string(percent) + "%  " + file);
@@ -21,6 +26,6 @@ int Pack(const std::vector<std::string>& arguments)
 }
 
 extern const Command packCommand = {
-    "pack", "ARCHIVE FILE...",
+    "pack", "[OPTION]... ARCHIVE FILE...",
     "Packs the files into a new archive, in the order given, each entry named by the file's base name.",
     Pack};

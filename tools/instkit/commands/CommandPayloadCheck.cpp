@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "Options.h"
 
 #include "PayloadCheck.h"
 #include "WholeFile.h"
@@ -17,14 +18,18 @@ unsigned long ArchiveCrc(const std::string& path)
 
 int WritePayloadCheck(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 3)
-        throw UsageError("an output file, the setup archive and the product archive are needed");
+    std::string out, setup, product;
+    OptionTable options;
+    options.Operand("OUT", out);
+    options.Operand("SETUP_ARCHIVE|-", setup);
+    options.Operand("PRODUCT_ARCHIVE|-", product);
+    options.Parse(arguments);
     PayloadCheckValues values;
-    values.setupArchive = ArchiveCrc(arguments[1]);
-    values.productArchive = ArchiveCrc(arguments[2]);
+    values.setupArchive = ArchiveCrc(setup);
+    values.productArchive = ArchiveCrc(product);
     std::vector<unsigned char> check(PAYLOAD_CHECK_SIZE);
     FormatPayloadCheck(values, check.data());
-    WriteWholeFile(arguments[0], check);
+    WriteWholeFile(out, check);
     return EXIT_DONE;
 }
 

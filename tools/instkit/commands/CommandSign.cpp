@@ -1,25 +1,27 @@
 #include "Command.h"
+#include "Options.h"
+#include "Verbosity.h"
 
 #include "PeSignature.h"
 #include "Signing.h"
 #include "WholeFile.h"
 
-#include <cstdio>
 
 namespace {
 
 int Sign(const std::vector<std::string>& arguments)
 {
     SigningKey key;
-    std::vector<std::string> paths = TakeSigningOptions(arguments, key);
-    if (paths.size() != 1)
-        throw UsageError("one installer is needed");
+    std::string path;
+    OptionTable options;
+    options.Operand("INSTALLER.exe", path);
+    AddSigningOptions(options, key);
+    options.Parse(arguments);
     CheckSigningKey(key, false);
-    const std::string& path = paths[0];
     // A signed file is signed anew, not given a second signature.
     WriteSigned(path, UnsignedForRewrite(ReadWholeFile(path), "'" + path + "'", key), key);
     Bytes signed_ = ReadWholeFile(path);
-    std::printf("'%s': %s.\n", path.c_str(), SignatureSummary(ReadPeSignature(signed_, ReadPeLayout(signed_))).c_str());
+    Say("'" + path + "': " + SignatureSummary(ReadPeSignature(signed_, ReadPeLayout(signed_))) + ".");
     return EXIT_DONE;
 }
 

@@ -1,4 +1,6 @@
 #include "Command.h"
+#include "Options.h"
+#include "Verbosity.h"
 
 #include "ArchiveWalk.h"
 #include "BrandingBlock.h"
@@ -8,7 +10,6 @@
 
 #include "Resource.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -23,9 +24,10 @@ void Require(bool holds, const std::string& fault)
 // every archive entry.
 int Verify(const std::vector<std::string>& arguments)
 {
-    if (arguments.size() != 1)
-        throw UsageError("one installer is needed");
-    const std::string& path = arguments[0];
+    std::string path;
+    OptionTable options;
+    options.Operand("INSTALLER.exe", path);
+    options.Parse(arguments);
     const std::string file = "'" + path + "'";
     std::string signature;
     {
@@ -69,15 +71,14 @@ int Verify(const std::vector<std::string>& arguments)
                          : setup          ? count(0) + " entries, no product archive"
                          : product        ? "no setup archive, " + count(1) + " entries"
                                           : "no setup and no product archive";
-    std::printf("%s is sound: %s; %s; %s, check values match.\n", file.c_str(), signature.c_str(),
-                branding.c_str(), counts.c_str());
+    Say(file + " is sound: " + signature + "; " + branding + "; " + counts + ", check values match.");
     return EXIT_DONE;
 }
 
 }
 
 extern const Command verifyCommand = {
-    "verify", "INSTALLER.exe",
+    "verify", "[OPTION]... INSTALLER.exe",
     "Checks a built installer: a 32-bit Windows GUI program whose signature, when it has one, matches it, with "
     "the branding block, its archives (a build may leave one out) and check values that match them, a "
     "branding file that reads, and every entry of its archives decoding under a name the installer can "

@@ -1,6 +1,7 @@
 #include "Signing.h"
 
 #include "Command.h"
+#include "Options.h"
 #include "PeSignature.h"
 #include "TemporaryFolder.h"
 #include "WholeFile.h"
@@ -80,33 +81,16 @@ std::string Tail(const std::string& path)
 
 }
 
-bool TakeSigningOption(const std::vector<std::string>& arguments, size_t& i, SigningKey& key)
+void AddSigningOptions(OptionTable& options, SigningKey& key)
 {
-    const std::string& option = arguments[i];
-    std::string* value = option == "--pkcs12"          ? &key.pkcs12
-                         : option == "--key"           ? &key.key
-                         : option == "--cert"          ? &key.cert
-                         : option == "--password-file" ? &key.passwordFile
-                         : option == "--timestamp"     ? &key.timestamp
-                                                       : nullptr;
-    if (option == "--password")
-        throw UsageError("a password is never taken from the command line, where other users can read it: give "
-                         "--password-file FILE or set " SIGNING_PASSWORD_VARIABLE);
-    if (!value)
-        return false;
-    if (++i == arguments.size())
-        throw UsageError(option + " needs a value");
-    *value = arguments[i];
-    return true;
-}
-
-std::vector<std::string> TakeSigningOptions(const std::vector<std::string>& arguments, SigningKey& key)
-{
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < arguments.size(); ++i)
-        if (!TakeSigningOption(arguments, i, key))
-            rest.push_back(arguments[i]);
-    return rest;
+    options.Value("--pkcs12", "FILE", "sign with the key and certificate of this PKCS#12 file", key.pkcs12);
+    options.Value("--key", "KEY.pem", "sign with this private key (with --cert)", key.key);
+    options.Value("--cert", "CERT.pem", "the certificate of --key", key.cert);
+    options.Value("--password-file", "FILE", "the key's password (else " SIGNING_PASSWORD_VARIABLE ")",
+                  key.passwordFile);
+    options.Value("--timestamp", "URL", "have the signature timestamped by this RFC 3161 server", key.timestamp);
+    options.Refused("--password", "a password is never taken from the command line, where other users can read "
+                                  "it: give --password-file FILE or set " SIGNING_PASSWORD_VARIABLE);
 }
 
 void CheckSigningKey(const SigningKey& key, bool optional)

@@ -7,6 +7,8 @@
 #include "PeImage.h"
 #include "WholeFile.h"
 
+class OptionTable;
+
 #include <string>
 #include <vector>
 
@@ -27,13 +29,8 @@ struct SigningKey {
 #define SIGNING_OPTIONS_USAGE \
     "(--pkcs12 FILE | --key KEY.pem --cert CERT.pem) [--password-file FILE] [--timestamp URL]"
 
-// Takes the signing option at arguments[i] and its value, moving i to the
-// value; false when arguments[i] is not a signing option. Throws
-// UsageError for an option without its value.
-bool TakeSigningOption(const std::vector<std::string>& arguments, size_t& i, SigningKey& key);
-
-// The arguments without the signing options, which go into key.
-std::vector<std::string> TakeSigningOptions(const std::vector<std::string>& arguments, SigningKey& key);
+// Declares the signing options, bound to key.
+void AddSigningOptions(OptionTable& options, SigningKey& key);
 
 // Throws UsageError unless the options name one key: a PKCS#12 file, or a
 // key and a certificate; or, when optional, none at all.

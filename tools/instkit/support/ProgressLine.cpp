@@ -1,9 +1,11 @@
 #include "ProgressLine.h"
 
+#include "Verbosity.h"
+
 #include <cstdio>
 #include <unistd.h>
 
-ProgressLine::ProgressLine() : enabled(isatty(2) != 0) {}
+ProgressLine::ProgressLine() : enabled(isatty(2) != 0 && CurrentVerbosity() != Verbosity::QUIET) {}
 
 ProgressLine::~ProgressLine()
 {

@@ -1,5 +1,5 @@
 // A progress line on standard error, redrawn in place, only when standard
-// error is a terminal; it is wiped when the work ends.
+// error is a terminal and -q was not given; it is wiped when the work ends.
 #pragma once
 
 #include <chrono>
