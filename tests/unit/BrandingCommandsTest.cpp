@@ -2,28 +2,15 @@
 // runs them: exit status, messages, and the files they write or leave alone.
 #include "BrandingBlock.h"
 #include "BrandingTestFiles.h"
+#include "InstkitRun.h"
 #include "PayloadCheck.h"
 #include "PeTestImage.h"
-
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using Result = InstkitResult;
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -61,27 +48,6 @@ Bytes Installer(const Bytes& block, std::vector<Resource> more = {})
     PeLayout layout = ReadPeLayout(image);
     WriteU32(image, layout.checksumOffset, PeChecksum(image, layout.checksumOffset));
     return image;
-}
-
-std::string ReadText(const std::string& path)
-{
-    Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs the instkit of this build, which stands at the top of the build
-// folder, two levels above this test program.
-Result RunInstkit(const std::vector<std::string>& arguments)
-{
-    ScratchFolder outputs;
-    fs::path instkit = fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "instkit";
-    std::string command = Quote(instkit.string());
-    for (const std::string& argument : arguments)
-        command += " " + Quote(argument);
-    command += " >" + Quote(outputs.File("out")) + " 2>" + Quote(outputs.File("err"));
-    int status = std::system(command.c_str());
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outputs.File("out")),
-                  ReadText(outputs.File("err"))};
 }
 
 using InstkitBrandingTest = BrandingScratchTest;

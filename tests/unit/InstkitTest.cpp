@@ -1,4 +1,5 @@
 #include "PayloadTestFiles.h"
+#include "InstkitRun.h"
 
 #include "BrandingBlock.h"
 #include "EntryName.h"
@@ -11,16 +12,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-// instkit stands at the top of the build folder, above this test program.
-std::string InstkitPath()
-{
-    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    for (; folder != folder.root_path(); folder = folder.parent_path())
-        if (std::filesystem::exists(folder / "instkit"))
-            return (folder / "instkit").string();
-    return "instkit-not-built";
-}
 
 struct InstkitRun {
     int status;
@@ -141,33 +132,6 @@ TEST(Instkit, PayloadCheckHoldsTheCrcOfEachArchiveLittleEndian)
 }
 
 namespace {
-
-// A stub, a setup folder and a product folder, and the installer built of
-// them: the inputs of instkit build as a release engineer has them.
-struct BuildInputs {
-    ScratchFolder scratch;
-    std::string stub = scratch.File("stub.exe");
-    std::string setup = scratch.File("setup");
-    std::string product = scratch.File("product");
-    std::string branding = scratch.File("relay.lib");
-
-    BuildInputs()
-    {
-        WriteFile(stub, pe_test::MakeStub());
-        std::filesystem::create_directory(setup);
-        WriteFile(setup + "/Setup.exe", BytesOf("MZ setup"));
-        WriteFile(setup + "/setup.ini", BytesOf("[setup]"));
-        std::filesystem::create_directory(product);
-        WriteFile(product + "/MailWarden.exe", BytesOf("MZ server"));
-        WriteFile(product + "/index.html", Bytes(100000, '<'));
-        WriteFile(product + "/empty", Bytes());
-        Instkit("branding write " + branding + " 'PN=Relay One' EX=relay.exe");
-    }
-    std::string Build(const std::string& output, const std::string& more = "") const
-    {
-        return "build -o " + output + " --stub " + stub + " --setup " + setup + " --product " + product + more;
-    }
-};
 
 // The offset in the file of the data of DataFile resource id.
 size_t ResourceOffset(const Bytes& image, int id, uint32_t* size)
@@ -420,7 +384,8 @@ TEST(Instkit, ExtractNeverWritesThroughALink)
     std::filesystem::create_directories(dir + "out3");
     std::filesystem::create_symlink(dir + "elsewhere", dir + "out3/product");
     ExpectAnswers({
-        {"extract " + dir + "a.exe " + dir + "out", 1, "Couldn't create the file '" + dir + "out/setup/Setup.exe'"},
+        {"extract " + dir + "a.exe " + dir + "out", 1, "'" + dir + "out/setup/Setup.exe' already exists"},
+        {"extract --overwrite " + dir + "a.exe " + dir + "out", 1, "Couldn't create the file '" + dir + "out/setup/Setup.exe'"},
         {"extract " + dir + "a.exe " + dir + "out2", 1, "The folder '" + dir + "out2' is a symbolic link"},
         {"extract " + dir + "a.exe " + dir + "out3", 1, "The folder '" + dir + "out3/product' is a symbolic link"},
     });

@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "Options.h"
 #include "ProgressLine.h"
+#include "Verbosity.h"
 
 #include "ArchiveWalk.h"
 #include "BrandingBlock.h"
@@ -174,8 +175,8 @@ std::unique_ptr<std::string> ArchiveOf(const PartSource& part, const char* name,
         // download need such builds), but not without a word.
         if (!CheckArchiveEntries(part.path, "the " + std::string(name) + " archive '" + part.path + "'",
                                  [](const std::string&, unsigned long long) {}))
-            std::fprintf(stderr, "instkit build: the %s archive '%s' is carried as it is; only the names before "
-                                 "its damage were checked.\n", name, part.path.c_str());
+            Warn("the " + std::string(name) + " archive '" + part.path + "' is carried as it is; only the names before "
+                 "its damage were checked.");
         return std::make_unique<std::string>(part.path);
     }
     std::vector<std::string> files = FolderFiles(part.path);
@@ -190,6 +191,7 @@ std::unique_ptr<std::string> ArchiveOf(const PartSource& part, const char* name,
         int percent = total ? (int)(done * 100 / total) : 100;
         progress.Show("packing " + std::to_string(percent) + "%  " + file);
     });
+    Note("packed the " + std::string(name) + " folder '" + part.path + "' (" + std::to_string(files.size()) + " files)");
     return std::make_unique<std::string>(archive);
 }
 
@@ -243,6 +245,7 @@ int Build(const std::vector<std::string>& arguments)
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
     InstallerParts parts = {&block, setup.get(), product.get(), identity};
     WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
+    Note("wrote '" + options.output + "'" + (options.key.Given() ? ", signed" : ""));
     return EXIT_DONE;
 }
 

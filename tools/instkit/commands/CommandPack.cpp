@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "Options.h"
 #include "ProgressLine.h"
+#include "Verbosity.h"
 
 #include "PayloadArchiveWriter.h"
 
@@ -20,6 +21,7 @@ int Pack(const std::vector<std::string>& arguments)
                             int percent = total ? (int)(done * 100 / total) : 100;
                             progress.Show("packing " + std::to_string(percent) + "%  " + file);
                         });
+    Note("packed " + std::to_string(files.size()) + " files into '" + archive + "'");
     return EXIT_DONE;
 }
 

@@ -1,5 +1,6 @@
 #include "IconResource.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +20,25 @@ void Put16(Bytes& out, uint16_t value)
 }
 
 unsigned Dimension(unsigned char stored) { return stored ? stored : 256; }
+
+// The bits per pixel that the image itself says, for an .ico whose list
+// says 0 (many tools write that): a PNG's bit depth times its channels, or
+// the bitmap header's bit count; 0 when neither reads.
+unsigned ImageBitsPerPixel(const Bytes& image)
+{
+    static const unsigned char PNG_START[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const size_t PNG_DEPTH = 24, PNG_COLOUR_TYPE = 25;
+    if (image.size() > PNG_COLOUR_TYPE && std::equal(PNG_START, PNG_START + sizeof PNG_START, image.begin())) {
+        // Colour types 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA.
+        static const unsigned channels[7] = {1, 0, 3, 1, 2, 0, 4};
+        unsigned type = image[PNG_COLOUR_TYPE];
+        return type < 7 ? image[PNG_DEPTH] * channels[type] : 0;
+    }
+    const size_t BITMAP_HEADER = 40, BIT_COUNT = 14;   // BITMAPINFOHEADER.biBitCount
+    if (image.size() >= BITMAP_HEADER && Get32(&image[0]) >= BITMAP_HEADER)
+        return Get16(&image[BIT_COUNT]);
+    return 0;
+}
 
 }
 
@@ -45,6 +65,8 @@ std::vector<IconImage> ReadIconFile(const Bytes& file, const std::string& path)
         image.planes = Get16(entry + 4);
         image.bitsPerPixel = Get16(entry + 6);
         image.data.assign(file.begin() + offset, file.begin() + offset + size);
+        if (image.bitsPerPixel == 0)
+            image.bitsPerPixel = ImageBitsPerPixel(image.data);
         images.push_back(std::move(image));
     }
     return images;

@@ -12,7 +12,7 @@ struct IconImage {
     unsigned width, height;    // in pixels (256 where the file says 0)
     unsigned colours;          // of a palette, 0 when none or 256 and more
     unsigned planes;
-    unsigned bitsPerPixel;
+    unsigned bitsPerPixel;     // the image's own where the file says 0
     Bytes data;                // the image as the .ico file holds it
 };
 

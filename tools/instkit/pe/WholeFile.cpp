@@ -14,11 +14,26 @@
 
 namespace fs = std::filesystem;
 
-void ReadFileInChunks(const std::string& path, const ByteWriter& write, uint64_t size)
+namespace {
+
+// A folder opens as a file on Linux and reads as nothing or fails with no
+// name; it is refused here, by its path.
+std::ifstream OpenForReading(const std::string& path)
 {
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        throw std::runtime_error("'" + path + "' is a folder, not a file.");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("Couldn't open the file '" + path + "': " + std::strerror(errno));
+    return in;
+}
+
+}
+
+void ReadFileInChunks(const std::string& path, const ByteWriter& write, uint64_t size)
+{
+    std::ifstream in = OpenForReading(path);
     std::vector<unsigned char> chunk(1 << 20);
     for (uint64_t left = size; left > 0;) {
         size_t part = left < chunk.size() ? (size_t)left : chunk.size();
@@ -38,9 +53,7 @@ void ReadFileInChunks(const std::string& path, const ByteWriter& write, uint64_t
 
 std::vector<unsigned char> ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Couldn't open the file '" + path + "': " + std::strerror(errno));
+    std::ifstream in = OpenForReading(path);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw std::runtime_error("Couldn't read the file '" + path + "': " + std::strerror(errno));

@@ -5,6 +5,7 @@
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -67,19 +68,40 @@ std::unique_ptr<X509_SIG, X509SigFree> SignedDigest(PKCS7* p7)
     return digest;
 }
 
+// "CN=Société, O=A, B": each attribute of the name in the certificate's
+// order, its value in UTF-8 as the certificate says it, nothing escaped
+// but control characters, which a terminal would act on (shown as \xNN).
+std::string NameText(const X509_NAME* name)
+{
+    std::string text;
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
+        int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry));
+        char oid[80];
+        const char* key = nid != NID_undef ? OBJ_nid2sn(nid) : oid;
+        if (nid == NID_undef)
+            OBJ_obj2txt(oid, sizeof oid, X509_NAME_ENTRY_get_object(entry), 1);
+        unsigned char* utf8 = nullptr;
+        int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
+        text += (i ? ", " : "") + std::string(key) + "=";
+        for (int k = 0; k < length; ++k) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", utf8[k]);
+            text += utf8[k] < 0x20 || utf8[k] == 0x7F ? std::string(escaped) : std::string(1, (char)utf8[k]);
+        }
+        if (length < 0)
+            text += "?";
+        OPENSSL_free(utf8);
+    }
+    return text;
+}
+
 std::string SubjectOf(PKCS7* p7)
 {
     std::unique_ptr<STACK_OF(X509), SignersFree> signers(PKCS7_get0_signers(p7, nullptr, 0));
     if (!signers || sk_X509_num(signers.get()) != 1)
         throw Unreadable("does not name its signing certificate");
-    char text[512];
-    X509_NAME_oneline(X509_get_subject_name(sk_X509_value(signers.get(), 0)), text, sizeof text);
-    std::string subject = text;
-    // "/CN=Name/O=Maker" reads better as "CN=Name, O=Maker".
-    std::string shown;
-    for (size_t i = subject[0] == '/' ? 1 : 0; i < subject.size(); ++i)
-        shown += subject[i] == '/' ? std::string(", ") : std::string(1, subject[i]);
-    return shown;
+    return NameText(X509_get_subject_name(sk_X509_value(signers.get(), 0)));
 }
 
 }

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "Options.h"
 #include "PeSignature.h"
+#include "ProgressLine.h"
 #include "TemporaryFolder.h"
 #include "WholeFile.h"
 
@@ -132,6 +133,8 @@ void WriteSigned(const std::string& path, const FileContent& image, const Signin
     std::string signedCopy = scratch.File("signed.exe");
     command.insert(command.end(), {"-in", unsignedCopy, "-out", signedCopy});
     std::string log = scratch.File("osslsigncode.log");
+    ProgressLine progress;
+    progress.Show("signing '" + path + "' through " + SIGNING_TOOL + (key.timestamp.empty() ? "" : " and " + key.timestamp));
     int status = Run(command, log);
     if (status != 0)
         throw std::runtime_error("Couldn't sign '" + path + "': " + SIGNING_TOOL + " failed (exit status " +
