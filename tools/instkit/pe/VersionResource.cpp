@@ -238,14 +238,17 @@ bool ReadVersionResource(const unsigned char* data, size_t size, VersionFields& 
     fields.version[3] = (uint16_t)low;
     fields.strings.clear();
     bool tableRead = false;
-    return ForEachChild(root.children, root.childrenSize, [&](const BlockView& info) {
+    // A block that does not fit its parent, at any depth, refuses the
+    // whole resource rather than leaving out what follows it.
+    bool fits = true;
+    fits &= ForEachChild(root.children, root.childrenSize, [&](const BlockView& info) {
         if (info.key != u"StringFileInfo")
             return;
-        ForEachChild(info.children, info.childrenSize, [&](const BlockView& table) {
+        fits &= ForEachChild(info.children, info.childrenSize, [&](const BlockView& table) {
             if (tableRead)
                 return;
             tableRead = true;
-            ForEachChild(table.children, table.childrenSize, [&](const BlockView& string) {
+            fits &= ForEachChild(table.children, table.childrenSize, [&](const BlockView& string) {
                 std::u16string value;
                 for (size_t i = 0; i + 1 < string.valueSize; i += 2) {
                     char16_t c = (char16_t)Get16(string.value + i);
@@ -257,4 +260,5 @@ bool ReadVersionResource(const unsigned char* data, size_t size, VersionFields& 
             });
         });
     });
+    return fits;
 }
