@@ -193,8 +193,8 @@ TEST(Bounds, EachReaderTakesItsLimitAndRefusesOneStepPast)
          [](unsigned step) { return BrandingRead(0x7FFF + step, 0x7FFF + step); }, 1, "bad length"},
         {"an entry name with byte 0x7F, then 0x80",
          [](unsigned step) { return NameRead(std::string("a") + (char)(0x7F + step) + ".dll"); }, 1, "refused"},
-        {"Z.dll beside [.dll (the byte after Z), then beside z.dll",
-         [](unsigned step) { return NamesRead({"Z.dll", step ? "z.dll" : "[.dll"}); }, 1,
+        {"[.dll beside {.dll (the bytes after Z and z: no case), then Z.dll beside z.dll",
+         [](unsigned step) { return NamesRead({step ? "Z.dll" : "[.dll", step ? "z.dll" : "{.dll"}); }, 1,
          "'z.dll' cannot be an entry's name"},
         {"@.dll beside `.dll (no letters, no case), then A.dll beside a.dll",
          [](unsigned step) { return NamesRead(step ? std::vector<std::string>{"A.dll", "a.dll"}
