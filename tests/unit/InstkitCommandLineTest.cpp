@@ -187,3 +187,29 @@ TEST(InstkitCommandLine, SignerNamesShowAsTheCertificateSaysThem)
     InstkitResult list = RunInstkit({"list", dir + "a.exe"});
     EXPECT_TRUE(Holds(list.out, "signature: " + shown)) << list.out;
 }
+
+// The progress line is for a person at a terminal: `script` gives instkit
+// one; a pipe or a file gets none, and neither does -q.
+TEST(InstkitCommandLine, ProgressOnlyOnATerminal)
+{
+    ScratchFolder scratch;
+    WriteFile(scratch.File("notes.txt"), Bytes(300000, 'n'));
+    auto atTerminal = [&](const std::string& options) {
+        std::string command = InstkitPath() + " pack " + options + " " + scratch.File("a.z") + " " +
+                              scratch.File("notes.txt");
+        std::string shell = "script -qec " + ShellQuoted(command) + " /dev/null </dev/null";
+        std::string shown;
+        if (FILE* pipe = popen(shell.c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                shown.append(buffer, n);
+            EXPECT_EQ(0, pclose(pipe));
+        }
+        return shown;
+    };
+    EXPECT_TRUE(Holds(atTerminal(""), "packing ")) << atTerminal("");
+    EXPECT_EQ("", atTerminal("-q"));
+    InstkitResult piped = RunInstkit({"pack", scratch.File("b.z"), scratch.File("notes.txt")});
+    EXPECT_EQ(0, piped.status);
+    EXPECT_EQ("", piped.err + piped.out);
+}
