@@ -8,12 +8,13 @@
 
 struct Command {
     const char* name;
-    const char* arguments;   // as the usage line shows them
+    const char* arguments;   // the usage line's synopsis; the options are listed by --help
     const char* summary;     // one line for --help
-    // Runs with the arguments after the command's name; returns the exit
-    // status. Throws UsageError for wrong arguments (exit 2) and
-    // std::runtime_error, with a text that names the file, for a failure
-    // (exit 1).
+    // Runs with the arguments after the command's name, which it reads
+    // with an OptionTable (Options.h); returns the exit status. Throws
+    // UsageError for wrong arguments (exit 2), HelpRequested for --help
+    // (exit 0) and std::runtime_error, with a text that names the file,
+    // for a failure (exit 1).
     int (*run)(const std::vector<std::string>& arguments);
 };
 
