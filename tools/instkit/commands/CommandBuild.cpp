@@ -244,7 +244,17 @@ int Build(const std::vector<std::string>& arguments)
     std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
     InstallerParts parts = {&block, setup.get(), product.get(), identity};
-    WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
+    // Large archives take a while to copy in: the megabytes written so far.
+    ProgressLine progress;
+    FileContent image = BuildInstallerImage(stub, options.stub, parts);
+    WriteSigned(options.output, [&](const ByteWriter& write) {
+        uint64_t written = 0;
+        image([&](const unsigned char* bytes, size_t count) {
+            write(bytes, count);
+            written += count;
+            progress.Show("writing '" + options.output + "': " + std::to_string(written >> 20) + " MB");
+        });
+    }, options.key);
     Note("wrote '" + options.output + "'" + (options.key.Given() ? ", signed" : ""));
     return EXIT_DONE;
 }
