@@ -13,6 +13,7 @@ pefile, a reader independent of instkit."""
 
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,11 +69,12 @@ def signing(scratch):
 
     a = copy(scratch, "a.exe")
     status, text = instkit("sign", a, *with_p12)
-    check("sign with a PKCS#12 file and a password file", (0, "signed by %s (SHA256), digest matches the file" % SIGNER),
+    check("sign with a PKCS#12 file and a password file",
+          (0, "signed by %s (SHA256), not timestamped, holds; the signer's trust was not checked (give --ca FILE)" % SIGNER),
           (status, text.strip()[len("'%s': " % a):-1]))
     check("the reference's digest of the signed file", True, reference_digest_matches(a))
     status, text = instkit("verify", a)
-    check("verify of the signed file", (0, True), (status, "is sound: signed by %s (SHA256), digest matches the file;" % SIGNER in text))
+    check("verify of the signed file", (0, True), (status, "is sound: signed by %s (SHA256), not timestamped, holds;" % SIGNER in text))
     signed_once = open(a, "rb").read()
     check("signing again replaces the signature", 0, instkit("sign", a, *with_p12)[0])
     check("one signature, not two", len(signed_once), len(open(a, "rb").read()))
@@ -109,7 +111,8 @@ def signing(scratch):
     check("verify of a file changed after signing", (1, True),
           (status, "'%s' is signed by %s, but the file was changed after signing" % (changed, SIGNER) in text))
     status, text = instkit("list", changed)
-    check("list of it", True, "signature: signed by %s (SHA256), digest does not match the file" % SIGNER in text)
+    check("list of it", True, "signature: signed by %s (SHA256), not timestamped, does not hold: the file was changed after signing" % SIGNER
+          in text)
     check("the reference agrees", False, reference_digest_matches(changed))
 
     # brand on a signed installer: refused without the key, signed again with it.
@@ -124,7 +127,7 @@ def signing(scratch):
     check("brand with the key", 0, instkit("brand", a, branding, *with_p12)[0])
     check("the reference's digest after brand", True, reference_digest_matches(a))
     status, text = instkit("verify", a)
-    check("verify after brand", (0, True), (status, "digest matches the file; Relay One (server relay.exe)" in text))
+    check("verify after brand", (0, True), (status, "(give --ca FILE); Relay One (server relay.exe)" in text))
     check("brand --clear with the key", 0, instkit("brand", "--clear", a, "--key", key, "--cert", cert)[0])
     check("the reference's digest after brand --clear", True, reference_digest_matches(a))
 
@@ -183,6 +186,10 @@ def timestamp(scratch):
         check("the reference finds the timestamp and its signature sound", (True, True),
               ("Timestamp time:" in text, "Timestamp Server Signature verification: ok" in text))
         check("the reference's digest", True, reference_digest_matches(stamped))
+        status, text = instkit("verify", stamped)
+        check("verify shows the timestamp with its time", (0, True),
+              (status, re.search(r"\(SHA256\), timestamped \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC by CN=Instkit Test TSA, "
+                                 r"holds;", text) is not None))
     finally:
         server.shutdown()
         server.server_close()

@@ -165,7 +165,7 @@ Bytes UnsignedForRewrite(const Bytes& image, const std::string& subject, const S
             return WithoutSignature(image);
         std::string signer;
         try {
-            signer = " by " + ReadPeSignature(image, layout).signer;
+            signer = " by " + ReadPeSignature(image, layout).Signer();
         } catch (const PeFault&) {
             // Unreadable, it is a signature all the same.
         }
