@@ -7,7 +7,11 @@ a PKCS#12 file or a PEM key and certificate, the password from a file or
 the environment; osslsigncode, the reference, finds the digest sound; a
 changed byte is found by instkit verify; brand and build on a signed file
 sign again with the key or refuse without it, leaving the file as it was; a
-timestamp from a local RFC 3161 server is in the signature.
+timestamp from a local RFC 3161 server is in the signature; signing again
+keeps a timestamp and a nested signature or refuses, and says another key;
+a server that never answers is given up after --timeout; an interrupted
+signing ends osslsigncode and leaves nothing behind; a symbolic link signs
+the file it names, a file with two names is refused.
 The version resource and the icon that build writes are read back with
 pefile, a reader independent of instkit."""
 
@@ -15,9 +19,12 @@ import http.server
 import os
 import re
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import threading
+import time
 
 import pefile
 
@@ -26,8 +33,8 @@ from checklist import check, failures, run_in_scratch
 SIGNER = "CN=Instkit Test Signer, O=Example"
 
 
-def run(*command, env=None):
-    done = subprocess.run(list(command), capture_output=True, text=True, env=env)
+def run(*command, env=None, timeout=None):
+    done = subprocess.run(list(command), capture_output=True, text=True, env=env, timeout=timeout)
     return done.returncode, done.stdout + done.stderr
 
 
@@ -190,6 +197,7 @@ def timestamp(scratch):
         check("verify shows the timestamp with its time", (0, True),
               (status, re.search(r"\(SHA256\), timestamped \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC by CN=Instkit Test TSA, "
                                  r"holds;", text) is not None))
+        resigning(scratch, stamped, key, cert, url)
     finally:
         server.shutdown()
         server.server_close()
@@ -198,6 +206,136 @@ def timestamp(scratch):
     status, text = instkit("sign", unstamped, "--key", key, "--cert", cert, "--timestamp", url)
     check("sign with a timestamp server that does not answer", (1, True, True),
           (status, "Couldn't sign '%s'" % unstamped in text, open(unstamped, "rb").read() == open(DELIVERED, "rb").read()))
+
+
+def resigning(scratch, stamped, key, cert, url):
+    """brand keeps what the signature had: its timestamp asked again, or
+    refused without a server to ask; a nested SHA-256 signature; and says
+    when the key is another."""
+    branding = os.path.join(scratch, "keep.lib")
+    instkit("branding", "write", branding, "PN=Kept", "EX=kept.exe")
+    before = open(stamped, "rb").read()
+    status, text = instkit("brand", stamped, branding, "--key", key, "--cert", cert)
+    check("brand of a timestamped file without --timestamp is refused, naming what would be lost", (1, True, True),
+          (status, "is signed by %s with a timestamp (" % SIGNER in text and "signing it again would lose it" in text,
+           open(stamped, "rb").read() == before))
+    status, text = instkit("brand", stamped, branding, "--key", key, "--cert", cert, "--timestamp", url)
+    check("brand with --timestamp keeps a timestamp", (0, ""), (status, text))
+    check("verify of it", (0, True), (status, "(SHA256), timestamped " in instkit("verify", stamped)[1]))
+
+    dual = copy(scratch, "dual.exe")
+    status, text = instkit("sign", dual, "--dual", "--key", key, "--cert", cert, "--timestamp", url)
+    check("sign --dual: SHA-1 with a nested SHA-256 signature, both timestamped", (0, True),
+          (status, re.search(r"signed by %s \(SHA1\), timestamped [^;]*, holds; nested signature by %s \(SHA256\), "
+                             r"timestamped [^;]*, holds;" % (SIGNER, SIGNER), text) is not None))
+    _, text = run("osslsigncode", "verify", "-in", dual)
+    check("the reference finds both", ["SHA1", "SHA256"],
+          [line.split(":")[1].strip() for line in text.splitlines() if line.startswith("Message digest algorithm  :")])
+    other_key, other_cert = os.path.join(scratch, "other.key"), os.path.join(scratch, "other.pem")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Another Signer",
+        "-keyout", other_key, "-out", other_cert)
+    status, text = instkit("brand", dual, branding, "--key", other_key, "--cert", other_cert, "--timestamp", url)
+    check("brand of a dual signature with another key: kept dual, and the other key said", (0, True),
+          (status, "'%s' was signed by %s; '%s' is now signed with another key." % (dual, SIGNER, dual) in text))
+    check("the nested signature is kept", (0, True),
+          (lambda r: (r[0], "(SHA1), timestamped" in r[1] and "nested signature by CN=Another Signer (SHA256)" in r[1]))(
+              instkit("verify", dual)))
+
+
+def never_answering_server():
+    """A TCP server on 127.0.0.1 that accepts connections and never answers; its URL."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    held = []
+    threading.Thread(target=lambda: [held.append(listener.accept()) for _ in iter(int, 1)], daemon=True).start()
+    return "http://127.0.0.1:%d/" % listener.getsockname()[1]
+
+
+def child_named(pid, name):
+    """The pid of pid's child program name, or None."""
+    for entry in os.listdir("/proc"):
+        try:
+            fields = open("/proc/%s/stat" % entry).read().rsplit(")", 1)[1].split()
+            if entry.isdigit() and int(fields[1]) == pid and open("/proc/%s/comm" % entry).read().strip() == name:
+                return int(entry)
+        except (OSError, IndexError):
+            pass
+    return None
+
+
+def running(pid):
+    try:
+        return open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def time_limit(scratch):
+    """--timestamp gives up after --timeout; an interrupted sign ends
+    osslsigncode and leaves no copy and no password behind."""
+    key, cert, p12, _ = make_keys(scratch)
+    url = never_answering_server()
+    slow = copy(scratch, "slow.exe")
+    status, text = run(INSTKIT, "sign", slow, "--key", key, "--cert", cert, "--timestamp", url, "--timeout", "2",
+                       timeout=120)
+    check("a timestamp server that accepts and never answers: given up with a clear error", (1, True, True),
+          (status, "the timestamp server %s did not answer within 2 s (--timeout); the file is left as it was" % url
+           in text, open(slow, "rb").read() == open(DELIVERED, "rb").read()))
+    check("--timeout needs a number of seconds", (2, True),
+          (lambda r: (r[0], "--timeout takes a number of seconds" in r[1]))(
+              instkit("sign", slow, "--key", key, "--cert", cert, "--timestamp", url, "--timeout", "0")))
+
+    temporary = os.path.join(scratch, "tmp")
+    os.mkdir(temporary)
+    interrupted = copy(scratch, "interrupted.exe")
+    process = subprocess.Popen([INSTKIT, "sign", interrupted, "--pkcs12", p12, "--timestamp", url],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=dict(os.environ, TMPDIR=temporary, INSTKIT_SIGN_PASSWORD="secret words"))
+    tool = None
+    try:
+        for _ in range(600):
+            tool = child_named(process.pid, "osslsigncode")
+            if tool or process.poll() is not None:
+                break
+            time.sleep(0.05)
+        check("osslsigncode runs, waiting for the server", True, tool is not None)
+        written = [os.path.join(folder, name) for folder, _, names in os.walk(temporary) for name in names
+                   if b"secret words" in open(os.path.join(folder, name), "rb").read()]
+        check("no file holds the password while signing", [], written)
+        process.send_signal(signal.SIGTERM)
+        _, errors = process.communicate(timeout=60)
+        check("interrupted: the status and the message", (1, True),
+              (process.returncode, "Signing '%s' was interrupted; the file is left as it was." % interrupted in errors))
+        check("osslsigncode ended with it", False, tool is not None and running(tool))
+        check("nothing left in the temporary folder", [], os.listdir(temporary))
+        check("nothing left beside the file", ["interrupted.exe"],
+              sorted(n for n in os.listdir(scratch) if n.startswith("interrupted")))
+        check("the file is left as it was", True, open(interrupted, "rb").read() == open(DELIVERED, "rb").read())
+    finally:
+        if process.poll() is None:
+            process.kill()
+        if tool is not None and running(tool):
+            os.kill(tool, signal.SIGKILL)
+
+
+def links(scratch):
+    """Through a symbolic link the file it names is signed; a file with two
+    names is refused, both left as they were."""
+    key, cert, _, _ = make_keys(scratch)
+    real = copy(scratch, "real.exe")
+    link = os.path.join(scratch, "link.exe")
+    os.symlink(real, link)
+    status, text = instkit("sign", link, "--key", key, "--cert", cert)
+    check("sign through a symbolic link: the link stays, the file it names is signed", (0, True, True),
+          (status, os.path.islink(link), "holds;" in instkit("verify", real)[1]))
+    first = copy(scratch, "first.exe")
+    second = os.path.join(scratch, "second.exe")
+    os.link(first, second)
+    status, text = instkit("sign", first, "--key", key, "--cert", cert)
+    check("sign a file with two names: refused, both as they were", (1, True, True),
+          (status, "'%s' has 2 names (hard links)" % first in text,
+           open(second, "rb").read() == open(DELIVERED, "rb").read() and os.path.samefile(first, second)))
 
 
 def identity(scratch):
@@ -259,4 +397,4 @@ def identity(scratch):
 
 if __name__ == "__main__":
     INSTKIT, STUB, DELIVERED, ICON, TSA_CONFIG = sys.argv[1:6]
-    run_in_scratch("instkit-signing-", signing, timestamp, identity)
+    run_in_scratch("instkit-signing-", signing, timestamp, time_limit, links, identity)

@@ -230,7 +230,9 @@ int Build(const std::vector<std::string>& arguments)
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
 
     // A signed stub loses its signature; the installer gets its own.
-    Bytes stub = UnsignedForRewrite(ReadWholeFile(options.stub), "The stub '" + options.stub + "'", options.key);
+    PreviousSignature previous;
+    Bytes stub =
+        UnsignedForRewrite(ReadWholeFile(options.stub), "The stub '" + options.stub + "'", options.key, true, &previous);
     std::list<Bytes> identityData;
     std::vector<Resource> identity = IdentityResources(options, identityData);
     Bytes block(BRANDING_BLOCK_SIZE);
@@ -244,7 +246,7 @@ int Build(const std::vector<std::string>& arguments)
     std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
     InstallerParts parts = {&block, setup.get(), product.get(), identity};
-    WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
+    WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key, previous);
     return EXIT_DONE;
 }
 
