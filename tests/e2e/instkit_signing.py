@@ -15,6 +15,8 @@ the file it names, a file with two names is refused.
 The version resource and the icon that build writes are read back with
 pefile, a reader independent of instkit."""
 
+import base64
+import datetime
 import http.server
 import os
 import re
@@ -27,6 +29,12 @@ import threading
 import time
 
 import pefile
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+
+import authenticode
 
 from checklist import check, failures, run_in_scratch
 
@@ -198,6 +206,8 @@ def timestamp(scratch):
               (status, re.search(r"\(SHA256\), timestamped \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC by CN=Instkit Test TSA, "
                                  r"holds;", text) is not None))
         resigning(scratch, stamped, key, cert, url)
+        expiring(scratch, url)
+        countersignature(scratch, tsa_cert)
     finally:
         server.shutdown()
         server.server_close()
@@ -206,6 +216,93 @@ def timestamp(scratch):
     status, text = instkit("sign", unstamped, "--key", key, "--cert", cert, "--timestamp", url)
     check("sign with a timestamp server that does not answer", (1, True, True),
           (status, "Couldn't sign '%s'" % unstamped in text, open(unstamped, "rb").read() == open(DELIVERED, "rb").read()))
+
+
+def expiring(scratch, url):
+    """A certificate that expires seconds after a timestamped signature: the
+    signature holds, and verify says the certificate expired after the
+    timestamp. One that had expired before the timestamp does not hold."""
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Instkit Short Signer")])
+    now = datetime.datetime.utcnow().replace(microsecond=0)
+    key_path = os.path.join(scratch, "short.key")
+    open(key_path, "wb").write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                 serialization.NoEncryption()))
+    files = {}
+    for label, until in (("short", now + datetime.timedelta(seconds=4)), ("gone", now - datetime.timedelta(hours=1))):
+        certificate = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+                       .serial_number(x509.random_serial_number()).not_valid_before(now - datetime.timedelta(days=1))
+                       .not_valid_after(until).sign(key, hashes.SHA256()))
+        cert_path = os.path.join(scratch, label + ".pem")
+        open(cert_path, "wb").write(certificate.public_bytes(serialization.Encoding.PEM))
+        files[label] = copy(scratch, label + ".exe")
+        check("sign with the %s certificate" % label, 0,
+              instkit("sign", files[label], "--key", key_path, "--cert", cert_path, "--timestamp", url)[0])
+    time.sleep(max(0.0, (now + datetime.timedelta(seconds=5) - datetime.datetime.utcnow()).total_seconds()))
+    status, text = instkit("verify", files["short"])
+    check("a certificate that expired after the timestamp: sound, and said", (0, True),
+          (status, "its certificate expired on %s UTC, after the timestamp, holds" % (now + datetime.timedelta(seconds=4))
+           in text))
+    status, text = instkit("verify", files["gone"])
+    check("a certificate that expired before the timestamp", (1, True),
+          (status, "the signer's certificate expired on %s UTC, before the timestamp" % (now - datetime.timedelta(hours=1))
+           in text))
+
+
+def countersignature(scratch, tsa_cert):
+    """The older Authenticode timestamp, a countersignature, made by
+    osslsigncode -t from a local server that answers as such a server does
+    (a PKCS#7 over the signature's value, in base64): verify shows its time,
+    and a flipped byte of its signature is found."""
+    tsa_key = os.path.join(scratch, "tsa.key")
+
+    class Countersigner(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            request = base64.b64decode(self.rfile.read(int(self.headers["Content-Length"])))
+            # TimeStampRequest: SEQUENCE { type, ContentInfo { data, [0] { OCTET STRING } } }
+            content = authenticode.Node(request, 0, len(request)).children()[-1]
+            value, answer = os.path.join(scratch, "value.bin"), os.path.join(scratch, "answer.der")
+            open(value, "wb").write(content.children()[1].children()[0].value())
+            subprocess.run(["openssl", "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256",
+                            "-in", value, "-signer", tsa_cert, "-inkey", tsa_key, "-outform", "DER", "-out", answer],
+                           capture_output=True)
+            body = base64.b64encode(open(answer, "rb").read())
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *arguments):
+            pass
+
+    key, cert, _, _ = make_keys(scratch)
+    server = http.server.HTTPServer(("127.0.0.1", 0), Countersigner)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    countersigned = os.path.join(scratch, "countersigned.exe")
+    try:
+        status, text = run("osslsigncode", "sign", "-h", "sha256", "-certs", cert, "-key", key,
+                           "-t", "http://127.0.0.1:%d/" % server.server_address[1], "-in", DELIVERED, "-out", countersigned)
+    finally:
+        server.shutdown()
+        server.server_close()
+    check("osslsigncode -t with the local countersigning server", 0, status)
+    status, text = instkit("verify", countersigned)
+    check("verify shows the countersignature's time", (0, True),
+          (status, re.search(r"\(SHA256\), timestamped \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC by CN=Instkit Test TSA, holds;",
+                             text) is not None))
+    data = bytearray(open(countersigned, "rb").read())
+    outer = authenticode.signatures(bytes(data))[0]
+    # The countersignature's own signature is the table's last OCTET STRING
+    # of the key's size (2048 bits), just before the zeros that align it.
+    table = authenticode.certificate_table(bytes(data))
+    at = table.end - 100
+    check("the countersignature's signature lies after the signer's", True, at > outer["signature"].end)
+    data[at] ^= 0x01
+    open(countersigned, "wb").write(bytes(data))
+    status, text = instkit("verify", countersigned)
+    check("a flipped byte of the countersignature's signature", (1, True),
+          (status, "its timestamp's signer's signature does not hold" in text))
 
 
 def resigning(scratch, stamped, key, cert, url):
