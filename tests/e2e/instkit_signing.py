@@ -176,19 +176,28 @@ def local_timestamp_server(scratch):
             subprocess.run(["openssl", "ts", "-reply", "-config", TSA_CONFIG, "-section", "tsa_config",
                             "-queryfile", query, "-signer", tsa_cert, "-inkey", tsa_key, "-out", reply],
                            capture_output=True, env=environment)
-            body = open(reply, "rb").read()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/timestamp-reply")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            answer(self, "application/timestamp-reply", open(reply, "rb").read())
 
         def log_message(self, *arguments):
             pass
 
-    server = http.server.HTTPServer(("127.0.0.1", 0), Authority)
+    server, url = serve(Authority)
+    return server, url, tsa_cert
+
+
+def answer(handler, content_type, body):
+    handler.send_response(200)
+    handler.send_header("Content-Type", content_type)
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
+def serve(handler):
+    """An HTTP server on this machine with the handler, serving in a thread; the server and its URL."""
+    server = http.server.HTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1], tsa_cert
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
 
 def timestamp(scratch):
@@ -261,28 +270,22 @@ def countersignature(scratch, tsa_cert):
             request = base64.b64decode(self.rfile.read(int(self.headers["Content-Length"])))
             # TimeStampRequest: SEQUENCE { type, ContentInfo { data, [0] { OCTET STRING } } }
             content = authenticode.Node(request, 0, len(request)).children()[-1]
-            value, answer = os.path.join(scratch, "value.bin"), os.path.join(scratch, "answer.der")
+            value, reply = os.path.join(scratch, "value.bin"), os.path.join(scratch, "reply.der")
             open(value, "wb").write(content.children()[1].children()[0].value())
             subprocess.run(["openssl", "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256",
-                            "-in", value, "-signer", tsa_cert, "-inkey", tsa_key, "-outform", "DER", "-out", answer],
+                            "-in", value, "-signer", tsa_cert, "-inkey", tsa_key, "-outform", "DER", "-out", reply],
                            capture_output=True)
-            body = base64.b64encode(open(answer, "rb").read())
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            answer(self, "application/octet-stream", base64.b64encode(open(reply, "rb").read()))
 
         def log_message(self, *arguments):
             pass
 
     key, cert, _, _ = make_keys(scratch)
-    server = http.server.HTTPServer(("127.0.0.1", 0), Countersigner)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server, url = serve(Countersigner)
     countersigned = os.path.join(scratch, "countersigned.exe")
     try:
-        status, text = run("osslsigncode", "sign", "-h", "sha256", "-certs", cert, "-key", key,
-                           "-t", "http://127.0.0.1:%d/" % server.server_address[1], "-in", DELIVERED, "-out", countersigned)
+        status, text = run("osslsigncode", "sign", "-h", "sha256", "-certs", cert, "-key", key, "-t", url,
+                           "-in", DELIVERED, "-out", countersigned)
     finally:
         server.shutdown()
         server.server_close()

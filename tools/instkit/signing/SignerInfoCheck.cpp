@@ -44,23 +44,19 @@ ASN1_TYPE* Attribute(STACK_OF(X509_ATTRIBUTE) * attributes, const ASN1_OBJECT* o
     return index < 0 ? nullptr : X509_ATTRIBUTE_get0_type(X509at_get_attr(attributes, index), 0);
 }
 
-// The value of a SEQUENCE attribute as bytes to parse; false when it is not one.
-bool SequenceBytes(const ASN1_TYPE* value, const unsigned char** data, long* size)
+// The value of a SEQUENCE attribute parsed with d2i; null when it is not
+// one or does not parse.
+template <class T> T* ParseSequence(const ASN1_TYPE* value, T* (*d2i)(T**, const unsigned char**, long))
 {
     if (!value || value->type != V_ASN1_SEQUENCE || !value->value.sequence)
-        return false;
-    *data = value->value.sequence->data;
-    *size = value->value.sequence->length;
-    return true;
+        return nullptr;
+    const unsigned char* data = value->value.sequence->data;
+    return d2i(nullptr, &data, value->value.sequence->length);
 }
 
 void CheckRfc3161(TimestampFinding& found, const ASN1_TYPE* value, const ASN1_OCTET_STRING* signature)
 {
-    const unsigned char* data;
-    long size;
-    PKCS7* token = nullptr;
-    if (SequenceBytes(value, &data, &size))
-        token = d2i_PKCS7(nullptr, &data, size);
+    PKCS7* token = ParseSequence(value, d2i_PKCS7);
     found.token.reset(token, PKCS7_free);
     if (!token || !PKCS7_type_is_signed(token) || !token->d.sign || !token->d.sign->contents ||
         OBJ_obj2nid(token->d.sign->contents->type) != NID_id_smime_ct_TSTInfo || !token->d.sign->contents->d.other ||
@@ -92,11 +88,7 @@ void CheckRfc3161(TimestampFinding& found, const ASN1_TYPE* value, const ASN1_OC
 void CheckCountersignature(TimestampFinding& found, const ASN1_TYPE* value, const ASN1_OCTET_STRING* signature,
                            STACK_OF(X509) * certs)
 {
-    const unsigned char* data;
-    long size;
-    PKCS7_SIGNER_INFO* counter = nullptr;
-    if (SequenceBytes(value, &data, &size))
-        counter = d2i_PKCS7_SIGNER_INFO(nullptr, &data, size);
+    PKCS7_SIGNER_INFO* counter = ParseSequence(value, d2i_PKCS7_SIGNER_INFO);
     found.countersignature.reset(counter, PKCS7_SIGNER_INFO_free);
     if (!counter) {
         found.faults.push_back("its timestamp (countersignature) does not read");
