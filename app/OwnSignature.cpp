@@ -25,6 +25,15 @@ const LONG SIGNATURE_NO_LONGER_MATCHES[] = {(LONG)TRUST_E_BAD_DIGEST, (LONG)TRUS
 
 const char SHA256_OID[] = "2.16.840.1.101.3.4.2.1";
 
+// What WinVerifyTrust loads on demand, by name: the libraries Wine's
+// wintrust and crypt32 load for it (WINEDEBUG=+loaddll), and Windows'
+// cryptographic provider and URL retrieval. Where the DLL search cannot be
+// limited to the system folder (RestrictDllSearch), a DLL of such a name
+// beside the installer would be found first; loaded from the system
+// folder beforehand, the later loads by name find them loaded.
+const char* const verifyLibraries[] = {"CRYPT32.DLL", "MSASN1.DLL", "IMAGEHLP.DLL", "DBGHELP.DLL", "BCRYPT.DLL",
+                                       "RSAENH.DLL", "CRYPTSP.DLL", "CRYPTNET.DLL", NULL};
+
 // Whether the installer's headers give it a certificate table.
 bool CarriesSignature()
 {
@@ -62,6 +71,8 @@ bool OwnSignatureAllowsRun()
         return true;
     // By its full path: a wintrust.dll beside the installer is not Windows'.
     HMODULE wintrust = LoadSystemLibrary("WINTRUST.DLL");
+    if (wintrust)
+        LoadSystemLibraries(verifyLibraries);
     WinVerifyTrustFunction verifyTrust;
     if (!wintrust || !FindFunction(wintrust, "WinVerifyTrust", verifyTrust)) {
         LogLine("signature: not checked, this Windows has no wintrust.dll");
@@ -89,7 +100,8 @@ bool OwnSignatureAllowsRun()
     data.dwUnionChoice = WTD_CHOICE_FILE;
     data.pFile = &file;
     data.dwStateAction = WTD_STATEACTION_IGNORE;
-    data.dwProvFlags = WTD_REVOCATION_CHECK_NONE;
+    // Nothing from the network: a run must not wait on it.
+    data.dwProvFlags = WTD_REVOCATION_CHECK_NONE | WTD_CACHE_ONLY_URL_RETRIEVAL;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     LONG result = verifyTrust((HWND)INVALID_HANDLE_VALUE, &action, &data);
     if (result == ERROR_SUCCESS) {
