@@ -2,7 +2,7 @@
 headers, the certificate table and the PKCS#7 with a DER walker written
 here, and checks with Debian's python3-cryptography (no OpenSSL code of
 instkit's): the table holds nothing but the signature, the file's digest,
-the signer's messageDigest and signature over its attributes, the
+the signer's content type, messageDigest and signature over its attributes, the
 certificates' own signatures where their issuer is at hand, their dates,
 no MD5, and every nested signature alike. It also gives the offsets of the
 parts a forgery changes."""
@@ -15,7 +15,9 @@ from cryptography import x509
 from cryptography.hazmat.primitives import hashes
 from cryptography.hazmat.primitives.asymmetric import padding
 
+OID_CONTENT_TYPE = "1.2.840.113549.1.9.3"
 OID_MESSAGE_DIGEST = "1.2.840.113549.1.9.4"
+OID_INDIRECT_DATA = "1.3.6.1.4.1.311.2.1.4"
 OID_NESTED_SIGNATURE = "1.3.6.1.4.1.311.2.4.1"
 DIGESTS = {"1.2.840.113549.2.5": "md5", "1.3.14.3.2.26": "sha1", "2.16.840.1.101.3.4.2.1": "sha256",
            "2.16.840.1.101.3.4.2.2": "sha384", "2.16.840.1.101.3.4.2.3": "sha512"}
@@ -154,8 +156,10 @@ def check_signature(data, parts, now):
         raise Fault("the signer's certificate is missing")
     signer = signer[0]
     attributes = parts["attributes"]
-    message_digest = [values.children()[0].value() for oid, values in (a.children() for a in attributes.children())
-                      if oid.oid() == OID_MESSAGE_DIGEST]
+    values_of = {oid.oid(): values.children() for oid, values in (a.children() for a in attributes.children())}
+    if [v.oid() for v in values_of.get(OID_CONTENT_TYPE, [])] != [OID_INDIRECT_DATA]:
+        raise Fault("the signer signed content of another type")
+    message_digest = [v.value() for v in values_of.get(OID_MESSAGE_DIGEST, [])]
     if message_digest != [hashlib.new(signer_name, parts["spc"].value()).digest()]:
         raise Fault("the messageDigest does not match the signed content")
     # The attributes are signed as a SET, not as the [0] they are stored as.

@@ -8,10 +8,12 @@ under a throw-away root and signer (made with the openssl command), then
 changes what an attacker or an accident would: the signer's RSA signature,
 the signer's certificate, the code with the stored digest rewritten to
 match, a signature transplanted onto another build, an expired
-certificate, an MD5 signature, a nested signature, bytes hidden in the
+certificate, an MD5 signature, a nested signature, a signer's SignerInfo
+made for the same bytes as another content type, bytes hidden in the
 certificate table, bytes after it, a file cut short. The three verdicts
 are compared with the expected one; where osslsigncode is known to differ
-(it accepts MD5 and bytes hidden in the table), the table says so."""
+(it accepts MD5, bytes hidden in the table and a signer of another content
+type), the table says so."""
 
 import os
 import shutil
@@ -86,6 +88,24 @@ def set_table(data, offset, size, length):
     struct.pack_into("<I", data, offset, length)
 
 
+def der(tag, content):
+    """A DER value of one-byte tag."""
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    length = size.to_bytes((size.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(length)]) + length + content
+
+
+def replaced(data, path, new):
+    """The value path[0] of data with path[-1], a value inside it (path
+    names each one between), replaced by new: every length on the way made
+    anew."""
+    for outer, inner in reversed(list(zip(path, path[1:]))):
+        new = der(outer.tag, data[outer.content:inner.start] + new + data[inner.end:outer.end])
+    return new
+
+
 def cases(scratch, keys):
     """(name, file, expected sound, osslsigncode's verdict, what instkit names)."""
     sound = sign(keys, DELIVERED, os.path.join(scratch, "sound.exe"), "-h", "sha256")
@@ -121,6 +141,26 @@ def cases(scratch, keys):
             set_table(data, table, table_size + len(extra), length + len(extra))
         return change
 
+    def other_type(data):
+        # The signer's key signs the very bytes of the Authenticode content,
+        # as plain CMS data: that signer's SignerInfo in place of the
+        # Authenticode one. Its digest and signature hold; its content type
+        # is another's.
+        value, cms = os.path.join(scratch, "content.bin"), os.path.join(scratch, "content.p7")
+        open(value, "wb").write(outer["spc"].value())
+        run("openssl", "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256", "-in", value,
+            "-signer", keys["signer.pem"], "-inkey", keys["signer.key"], "-outform", "DER", "-out", cms)
+        other = open(cms, "rb").read()
+        other_signer = authenticode.signed_data(authenticode.Node(other, 0, len(other))).children()[-1].children()[0]
+        p7 = authenticode.certificate_table(bytes(data))
+        signed = authenticode.signed_data(p7)
+        signers = signed.children()[-1]
+        blob = replaced(bytes(data), [p7, p7.children()[1], signed, signers, signers.children()[0]], other_signer.whole())
+        blob += b"\0" * (-len(blob) % 8)
+        out = bytearray(data[:table]) + struct.pack("<IHH", 8 + len(blob), 0x200, 2) + blob
+        set_table(out, table, 8 + len(blob), 8 + len(blob))
+        return out
+
     signer_name = bytes(data).index(b"Instkit Test Signer", table) + len("Instkit Test ")
     dual = sign(keys, sign(keys, DELIVERED, os.path.join(scratch, "sha1.exe"), "-h", "sha1"),
                 os.path.join(scratch, "dual.exe"), "-nest", "-h", "sha256")
@@ -137,6 +177,10 @@ def cases(scratch, keys):
          "the signer's certificate CN=Instkit Test signer was changed"),
         ("code changed, the stored digest rewritten", changed(sound, path("rewritten"), rewrite_digest), False, False,
          "the content the signer signed was changed"),
+        # osslsigncode 2.9 does not hold the signer to Authenticode's
+        # content type.
+        ("the signer's SignerInfo over the same bytes as plain data", changed(sound, path("type"), other_type), False,
+         True, "the signer signed content of another type"),
         ("the signature transplanted onto another build", changed(sound, path("transplanted"), transplant), False,
          False, "the content the signer signed was changed"),
         ("an expired certificate",

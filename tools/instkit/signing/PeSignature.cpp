@@ -120,7 +120,8 @@ void Checker::Check(PKCS7* p7, int depth)
     if (nid == NID_md5)
         check.faults.push_back("the file's digest is MD5, a broken digest");
 
-    SignerFinding found = CheckSignerInfo(signer, certs, content.value, content.size, "the signer");
+    SignerFinding found =
+        CheckSignerInfo(signer, certs, content.value, content.size, p7->d.sign->contents->type, "the signer");
     check.faults.insert(check.faults.end(), found.faults.begin(), found.faults.end());
     check.signer = found.certificate ? SubjectText(found.certificate) : "an unknown signer";
     if (found.certificate) {

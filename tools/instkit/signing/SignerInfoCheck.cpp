@@ -68,7 +68,8 @@ void CheckRfc3161(TimestampFinding& found, const ASN1_TYPE* value, const ASN1_OC
     const ASN1_OCTET_STRING* content = token->d.sign->contents->d.other->value.octet_string;
     found.certs = token->d.sign->cert;
     SignerFinding signer = CheckSignerInfo(sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(token), 0), found.certs,
-                                           content->data, content->length, "its timestamp's signer");
+                                           content->data, content->length, token->d.sign->contents->type,
+                                           "its timestamp's signer");
     found.certificate = signer.certificate;
     found.faults = signer.faults;
     const unsigned char* at = content->data;
@@ -95,7 +96,8 @@ void CheckCountersignature(TimestampFinding& found, const ASN1_TYPE* value, cons
         return;
     }
     found.certs = certs;
-    SignerFinding signer = CheckSignerInfo(counter, certs, signature->data, signature->length, "its timestamp's signer");
+    SignerFinding signer =
+        CheckSignerInfo(counter, certs, signature->data, signature->length, nullptr, "its timestamp's signer");
     found.certificate = signer.certificate;
     found.faults = signer.faults;
     ASN1_TYPE* time = PKCS7_get_signed_attribute(counter, NID_pkcs9_signingTime);
@@ -107,7 +109,7 @@ void CheckCountersignature(TimestampFinding& found, const ASN1_TYPE* value, cons
 }
 
 SignerFinding CheckSignerInfo(PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * certs, const unsigned char* content,
-                              size_t size, const std::string& who)
+                              size_t size, const ASN1_OBJECT* contentType, const std::string& who)
 {
     SignerFinding found;
     if (!signer->issuer_and_serial || !certs ||
@@ -127,6 +129,10 @@ SignerFinding CheckSignerInfo(PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * certs,
         found.faults.push_back(who + " signed no attributes");
         return found;
     }
+    // The type binds the digest to what it is a digest of.
+    ASN1_TYPE* type = contentType ? PKCS7_get_signed_attribute(signer, NID_pkcs9_contentType) : nullptr;
+    if (contentType && (!type || type->type != V_ASN1_OBJECT || OBJ_cmp(type->value.object, contentType) != 0))
+        found.faults.push_back(who + " signed content of another type");
     if (!Equals(PKCS7_digest_from_attributes(signer->auth_attr), Digest(md, content, size)))
         found.faults.push_back("the content " + who + " signed was changed: its digest is not the one signed");
     unsigned char* encoded = nullptr;

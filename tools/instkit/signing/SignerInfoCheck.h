@@ -19,11 +19,12 @@ struct SignerFinding {
 
 // Checks that certs hold the signer's certificate, that its digest is known
 // and not MD5, that its messageDigest attribute is the digest of the size
-// bytes at content, and that its signature over its authenticated
-// attributes holds with the certificate's key. who names the signer in the
-// faults ("the signer", "the timestamp's signer").
+// bytes at content, that its contentType attribute names contentType (when
+// not null: a countersignature has none), and that its signature over its
+// authenticated attributes holds with the certificate's key. who names the
+// signer in the faults ("the signer", "its timestamp's signer").
 SignerFinding CheckSignerInfo(PKCS7_SIGNER_INFO* signer, STACK_OF(X509) * certs, const unsigned char* content,
-                              size_t size, const std::string& who);
+                              size_t size, const ASN1_OBJECT* contentType, const std::string& who);
 
 // Checks, from certificate up through certs as far as they hold each
 // issuer, that every issuer's signature over the certificate below holds:
