@@ -2,10 +2,10 @@
 headers, the certificate table and the PKCS#7 with a DER walker written
 here, and checks with Debian's python3-cryptography (no OpenSSL code of
 instkit's): the table holds nothing but the signature, the file's digest,
-the signer's content type, messageDigest and signature over its attributes, the
-certificates' own signatures where their issuer is at hand, their dates,
-no MD5, and every nested signature alike. It also gives the offsets of the
-parts a forgery changes."""
+the signer's content type, messageDigest and signature over its
+attributes, its certificate's purpose, the certificates' own signatures
+where their issuer is at hand, their dates, no MD5, and every nested
+signature alike. It also gives the offsets of the parts a forgery changes."""
 
 import datetime
 import hashlib
@@ -155,6 +155,12 @@ def check_signature(data, parts, now):
     if not signer:
         raise Fault("the signer's certificate is missing")
     signer = signer[0]
+    try:
+        purposes = signer.extensions.get_extension_for_class(x509.ExtendedKeyUsage).value
+        if x509.oid.ExtendedKeyUsageOID.CODE_SIGNING not in purposes:
+            raise Fault("the signer's certificate is not for signing code")
+    except x509.ExtensionNotFound:
+        pass
     attributes = parts["attributes"]
     values_of = {oid.oid(): values.children() for oid, values in (a.children() for a in attributes.children())}
     if [v.oid() for v in values_of.get(OID_CONTENT_TYPE, [])] != [OID_INDIRECT_DATA]:

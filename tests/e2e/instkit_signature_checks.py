@@ -8,7 +8,7 @@ under a throw-away root and signer (made with the openssl command), then
 changes what an attacker or an accident would: the signer's RSA signature,
 the signer's certificate, the code with the stored digest rewritten to
 match, a signature transplanted onto another build, an expired
-certificate, an MD5 signature, a nested signature, a signer's SignerInfo
+certificate, a certificate for another purpose, an MD5 signature, a nested signature, a signer's SignerInfo
 made for the same bytes as another content type, bytes hidden in the
 certificate table, bytes after it, a file cut short. The three verdicts
 are compared with the expected one; where osslsigncode is known to differ
@@ -44,19 +44,21 @@ def make_keys(scratch):
     """A root, a signer it issued, and one whose certificate expired yesterday."""
     paths = {name: os.path.join(scratch, name) for name in
              ("root.key", "root.pem", "signer.key", "signer.csr", "signer.pem", "chain.pem", "expired.pem",
-              "expired-chain.pem", "other-root.key", "other-root.pem")}
+              "expired-chain.pem", "other-root.key", "other-root.pem", "web.pem", "web-chain.pem", "web.ext")}
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=Instkit Test Root",
         "-keyout", paths["root.key"], "-out", paths["root.pem"])
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=Instkit Other Root",
         "-keyout", paths["other-root.key"], "-out", paths["other-root.pem"])
     run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=Instkit Test Signer",
         "-keyout", paths["signer.key"], "-out", paths["signer.csr"])
-    for name, days in (("signer.pem", "5"), ("expired.pem", "-1")):
+    open(paths["web.ext"], "w").write("extendedKeyUsage = serverAuth\n")
+    for name, days, serial, extensions in (("signer.pem", "5", "7", []), ("expired.pem", "-1", "8", []),
+                                           ("web.pem", "5", "9", ["-extfile", paths["web.ext"]])):
         run("openssl", "x509", "-req", "-in", paths["signer.csr"], "-CA", paths["root.pem"], "-CAkey", paths["root.key"],
-            "-set_serial", "7" if days == "5" else "8", "-days", days, "-out", paths[name])
+            "-set_serial", serial, "-days", days, "-out", paths[name], *extensions)
     # The signature carries the root too, so that a changed signer's
     # certificate shows even where no trusted roots are given.
-    for chain, leaf in (("chain.pem", "signer.pem"), ("expired-chain.pem", "expired.pem")):
+    for chain, leaf in (("chain.pem", "signer.pem"), ("expired-chain.pem", "expired.pem"), ("web-chain.pem", "web.pem")):
         open(paths[chain], "w").write(open(paths[leaf]).read() + open(paths["root.pem"]).read())
     return paths
 
@@ -186,6 +188,9 @@ def cases(scratch, keys):
         ("an expired certificate",
          sign(keys, DELIVERED, path("expired"), "-h", "sha256", certs="expired-chain.pem"), False, False,
          "the signer's certificate expired on"),
+        ("a certificate for web servers, not for code",
+         sign(keys, DELIVERED, path("web"), "-h", "sha256", certs="web-chain.pem"), False, False,
+         "the signer's certificate is not for signing code"),
         # osslsigncode 2.9 verifies an MD5 signature as sound; Windows
         # refuses MD5 in Authenticode, and so do instkit and the checker.
         ("an MD5 signature", sign(keys, DELIVERED, path("md5"), "-h", "md5"), False, True,

@@ -6,6 +6,7 @@
 #include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 
@@ -135,6 +136,11 @@ void Checker::Check(PKCS7* p7, int depth)
     check.faults.insert(check.faults.end(), timestamp.faults.begin(), timestamp.faults.end());
     check.timestamp = timestamp.text;
     if (found.certificate) {
+        // As Windows reads a certificate's purposes: none named is any.
+        if ((X509_get_extension_flags(found.certificate) & EXFLAG_XKUSAGE) &&
+            !(X509_get_extended_key_usage(found.certificate) & XKU_CODE_SIGN))
+            check.faults.push_back("the signer's certificate is not for signing code: its extended key usage lacks "
+                                   "codeSigning");
         CheckCertificateSignatures(found.certificate, certs, "the signer", check.faults);
         CheckDates(found.certificate, timestamp, check);
         time_t at = timestamp.present && timestamp.faults.empty() ? timestamp.time : time(nullptr);
