@@ -4,6 +4,7 @@
 #include "InstallerCommandLine.h"
 #include "Log.h"
 #include "Message.h"
+#include "OwnSignature.h"
 #include "Registry.h"
 #include "Resource.h"
 #include "RunLog.h"
@@ -66,6 +67,10 @@ bool InstallerApp::InitInstance()
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
     StartRunLog(commandLine.logPath, silent);
+    // A signed installer changed since it was signed stops before anything
+    // else, as soon as an unattended run's log can say why.
+    if (!OwnSignatureAllowsRun())
+        return Finish(ROUTE_STOP);
 
     // One run at a time: a second one changes nothing, not even a stage
     // that the first one is filling.

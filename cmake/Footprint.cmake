@@ -31,14 +31,18 @@ endfunction()
 # The installer itself goes further: no C runtime at all. Its own entry point,
 # heap and C functions (framework/installer_runtime) stand in, it imports
 # from kernel32, user32 and advapi32 alone (not the shell, whose DLLs would
-# load into the elevated process), and it has no relocations, so that
-# its resource section is its last section and instkit build can grow it
-# without moving anything else (Windows loads an executable at its base).
+# load into the elevated process). It is marked for data execution
+# prevention and address space layout randomisation (NX_COMPAT,
+# DYNAMIC_BASE) and carries its base relocations, so that Windows may load
+# it anywhere; Windows 95 and NT 4.0 read neither mark and load it at its
+# base. The linker puts the relocations after the resource section;
+# instkit build moves them whole as it grows that section.
 # Its time stamp is zero, so that the same sources give the same stub.
 function(installer_stub_link_options target)
     installer_link_options(${target})
     target_link_libraries(${target} PRIVATE installer_runtime kernel32 user32 advapi32 gcc)
-    target_link_options(${target} PRIVATE -nostdlib -Wl,--disable-reloc-section -Wl,--no-insert-timestamp)
+    target_link_options(${target} PRIVATE -nostdlib -Wl,--dynamicbase -Wl,--nxcompat -Wl,--enable-reloc-section
+                        -Wl,--no-insert-timestamp)
     # Optimised as one unit at the link, the installer is about 4 KB smaller.
     # The objects also carry ordinary code, for the Windows tests, which are
     # linked without this.

@@ -28,9 +28,5 @@ void RestrictDllSearch()
     if (FindFunction(kernel, "SetDefaultDllDirectories", setDefaultDllDirectories) &&
         setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32_ONLY))
         return;
-    // A library that is missing shows no box on Windows 9x either.
-    UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    for (int i = 0; onDemandSystemLibraries[i]; ++i)
-        LoadSystemLibrary(onDemandSystemLibraries[i]);
-    SetErrorMode(errorMode);
+    LoadSystemLibraries(onDemandSystemLibraries);
 }

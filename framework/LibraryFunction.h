@@ -9,6 +9,10 @@
 // user may write; null when it cannot be loaded.
 HMODULE LoadSystemLibrary(const char* name);
 
+// Loads each of the null-ended names from the system folder, skipping one
+// the system lacks without a box (Windows 9x shows one otherwise).
+void LoadSystemLibraries(const char* const* names);
+
 // Sets function to module's export name; false when it has none.
 template <class Function> bool FindFunction(HMODULE module, const char* name, Function& function)
 {

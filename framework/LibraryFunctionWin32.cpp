@@ -14,3 +14,11 @@ HMODULE LoadSystemLibrary(const char* name)
     // system folder, before the installer's.
     return LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
+
+void LoadSystemLibraries(const char* const* names)
+{
+    UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    for (int i = 0; names[i]; ++i)
+        LoadSystemLibrary(names[i]);
+    SetErrorMode(errorMode);
+}

@@ -7,7 +7,10 @@ without its payload, as the payload is the product's own weight) weighs at
 most 48 KB; both have subsystem version 4.0, import from exactly three
 system libraries every such system has (no C runtime DLL), and carry a
 well-formed manifest (resource type 24, id 1) that requires administrator
-rights and names supported Windows versions. The resources are read with
+rights and names supported Windows versions. Both are marked NX_COMPAT and
+DYNAMIC_BASE and carry base relocations, so that Windows may load them
+anywhere; the installer's, moved by instkit build past its grown resource
+section, are the stub's, fixup for fixup. The headers are read with
 objdump, a reader independent of instkit."""
 
 import os
@@ -19,9 +22,10 @@ import xml.etree.ElementTree as ElementTree
 # Not SHELL32.DLL: the shell and the libraries it brings would load into the
 # elevated installer, from wherever the DLL search finds them.
 REQUIRED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL"}
-# About 44 KB now: the upgrade's guards against its neighbours (one run at a
-# time, the journal's checks, the volume barriers, the checked restarts) and
-# the restricted DLL search took it past the 40 KB it had before them.
+# About 46.5 KB now: the upgrade's guards against its neighbours (one run at
+# a time, the journal's checks, the volume barriers, the checked restarts)
+# and the restricted DLL search took it past the 40 KB it had before them;
+# the check of its own signature and the base relocations (1.5 KB) since.
 MAXIMUM_STUB_BYTES = 48 * 1024
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
@@ -76,11 +80,28 @@ def header_failures(installer):
     if not version or version.groups() != ("4", "0"):
         failures.append("subsystem version: expected 4.0, got %s" % (".".join(version.groups()) if version else None))
     failures += manifest_failures(manifest_bytes(installer, headers))
+    characteristics = re.search(r"DllCharacteristics\s+[0-9a-f]+\n((?:\t+\S+\n)*)", headers)
+    marks = set(characteristics.group(1).split()) if characteristics else set()
+    if not {"DYNAMIC_BASE", "NX_COMPAT"} <= marks:
+        failures.append("DllCharacteristics: expected DYNAMIC_BASE and NX_COMPAT, got %s" % sorted(marks))
+    if not relocations(headers):
+        failures.append("no base relocations")
     return ["%s: %s" % (installer, failure) for failure in failures]
+
+
+def relocations(headers):
+    """The base relocations as objdump interprets them: each block's page and fixups."""
+    start = headers.find("PE File Base Relocations")
+    end = headers.find("Resource Directory", start)
+    return headers[start:end].strip() if start >= 0 else ""
 
 
 def main(delivered, stub):
     failures = header_failures(delivered) + header_failures(stub)
+    listings = [subprocess.run([OBJDUMP, "-p", path], check=True, capture_output=True, text=True).stdout
+                for path in (stub, delivered)]
+    if relocations(listings[0]) != relocations(listings[1]):
+        failures.append("%s: base relocations: not the stub's" % delivered)
     size = os.path.getsize(stub)
     if size > MAXIMUM_STUB_BYTES:
         failures.append("%s: size: expected at most %d bytes, got %d" % (stub, MAXIMUM_STUB_BYTES, size))

@@ -101,7 +101,7 @@ def use(scratch, root, instkit):
                         "--version", VERSION + ".0", "--key", "key.pem", "--cert", "cert.pem"], cwd=work)
     check("build with the packaged instkit and its stub", (0, ""), (status, text))
     status, text = run([instkit, "verify", "Installer.exe"], cwd=work)
-    check("verify", (0, True), (status, "is sound: signed by CN=Package Test (SHA256), digest matches the file;" in text))
+    check("verify", (0, True), (status, "is sound: signed by CN=Package Test (SHA256), not timestamped, holds;" in text))
     # The packaged stub is the one built into it, byte for byte: the
     # resources instkit adds aside, a build onto it equals one onto the
     # build's stub.

@@ -7,26 +7,42 @@ a PKCS#12 file or a PEM key and certificate, the password from a file or
 the environment; osslsigncode, the reference, finds the digest sound; a
 changed byte is found by instkit verify; brand and build on a signed file
 sign again with the key or refuse without it, leaving the file as it was; a
-timestamp from a local RFC 3161 server is in the signature.
+timestamp from a local RFC 3161 server is in the signature; signing again
+keeps a timestamp and a nested signature or refuses, and says another key;
+a server that never answers is given up after --timeout; an interrupted
+signing ends osslsigncode and leaves nothing behind; a symbolic link signs
+the file it names, a file with two names is refused.
 The version resource and the icon that build writes are read back with
 pefile, a reader independent of instkit."""
 
+import base64
+import datetime
 import http.server
 import os
+import re
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import threading
+import time
 
 import pefile
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.x509.oid import NameOID
+
+import authenticode
 
 from checklist import check, failures, run_in_scratch
 
 SIGNER = "CN=Instkit Test Signer, O=Example"
 
 
-def run(*command, env=None):
-    done = subprocess.run(list(command), capture_output=True, text=True, env=env)
+def run(*command, env=None, timeout=None):
+    done = subprocess.run(list(command), capture_output=True, text=True, env=env, timeout=timeout)
     return done.returncode, done.stdout + done.stderr
 
 
@@ -68,11 +84,12 @@ def signing(scratch):
 
     a = copy(scratch, "a.exe")
     status, text = instkit("sign", a, *with_p12)
-    check("sign with a PKCS#12 file and a password file", (0, "signed by %s (SHA256), digest matches the file" % SIGNER),
+    check("sign with a PKCS#12 file and a password file",
+          (0, "signed by %s (SHA256), not timestamped, holds; the signer's trust was not checked (give --ca FILE)" % SIGNER),
           (status, text.strip()[len("'%s': " % a):-1]))
     check("the reference's digest of the signed file", True, reference_digest_matches(a))
     status, text = instkit("verify", a)
-    check("verify of the signed file", (0, True), (status, "is sound: signed by %s (SHA256), digest matches the file;" % SIGNER in text))
+    check("verify of the signed file", (0, True), (status, "is sound: signed by %s (SHA256), not timestamped, holds;" % SIGNER in text))
     signed_once = open(a, "rb").read()
     check("signing again replaces the signature", 0, instkit("sign", a, *with_p12)[0])
     check("one signature, not two", len(signed_once), len(open(a, "rb").read()))
@@ -109,7 +126,8 @@ def signing(scratch):
     check("verify of a file changed after signing", (1, True),
           (status, "'%s' is signed by %s, but the file was changed after signing" % (changed, SIGNER) in text))
     status, text = instkit("list", changed)
-    check("list of it", True, "signature: signed by %s (SHA256), digest does not match the file" % SIGNER in text)
+    check("list of it", True, "signature: signed by %s (SHA256), not timestamped, does not hold: the file was changed after signing" % SIGNER
+          in text)
     check("the reference agrees", False, reference_digest_matches(changed))
 
     # brand on a signed installer: refused without the key, signed again with it.
@@ -124,7 +142,7 @@ def signing(scratch):
     check("brand with the key", 0, instkit("brand", a, branding, *with_p12)[0])
     check("the reference's digest after brand", True, reference_digest_matches(a))
     status, text = instkit("verify", a)
-    check("verify after brand", (0, True), (status, "digest matches the file; Relay One (server relay.exe)" in text))
+    check("verify after brand", (0, True), (status, "(give --ca FILE); Relay One (server relay.exe)" in text))
     check("brand --clear with the key", 0, instkit("brand", "--clear", a, "--key", key, "--cert", cert)[0])
     check("the reference's digest after brand --clear", True, reference_digest_matches(a))
 
@@ -158,19 +176,28 @@ def local_timestamp_server(scratch):
             subprocess.run(["openssl", "ts", "-reply", "-config", TSA_CONFIG, "-section", "tsa_config",
                             "-queryfile", query, "-signer", tsa_cert, "-inkey", tsa_key, "-out", reply],
                            capture_output=True, env=environment)
-            body = open(reply, "rb").read()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/timestamp-reply")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            answer(self, "application/timestamp-reply", open(reply, "rb").read())
 
         def log_message(self, *arguments):
             pass
 
-    server = http.server.HTTPServer(("127.0.0.1", 0), Authority)
+    server, url = serve(Authority)
+    return server, url, tsa_cert
+
+
+def answer(handler, content_type, body):
+    handler.send_response(200)
+    handler.send_header("Content-Type", content_type)
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
+def serve(handler):
+    """An HTTP server on this machine with the handler, serving in a thread; the server and its URL."""
+    server = http.server.HTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1], tsa_cert
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
 
 def timestamp(scratch):
@@ -183,6 +210,13 @@ def timestamp(scratch):
         check("the reference finds the timestamp and its signature sound", (True, True),
               ("Timestamp time:" in text, "Timestamp Server Signature verification: ok" in text))
         check("the reference's digest", True, reference_digest_matches(stamped))
+        status, text = instkit("verify", stamped)
+        check("verify shows the timestamp with its time", (0, True),
+              (status, re.search(r"\(SHA256\), timestamped \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC by CN=Instkit Test TSA, "
+                                 r"holds;", text) is not None))
+        resigning(scratch, stamped, key, cert, url)
+        expiring(scratch, url)
+        countersignature(scratch, tsa_cert)
     finally:
         server.shutdown()
         server.server_close()
@@ -191,6 +225,217 @@ def timestamp(scratch):
     status, text = instkit("sign", unstamped, "--key", key, "--cert", cert, "--timestamp", url)
     check("sign with a timestamp server that does not answer", (1, True, True),
           (status, "Couldn't sign '%s'" % unstamped in text, open(unstamped, "rb").read() == open(DELIVERED, "rb").read()))
+
+
+def expiring(scratch, url):
+    """A certificate that expires seconds after a timestamped signature: the
+    signature holds, and verify says the certificate expired after the
+    timestamp. One that had expired before the timestamp does not hold."""
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Instkit Short Signer")])
+    now = datetime.datetime.utcnow().replace(microsecond=0)
+    key_path = os.path.join(scratch, "short.key")
+    open(key_path, "wb").write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                 serialization.NoEncryption()))
+    files = {}
+    for label, until in (("short", now + datetime.timedelta(seconds=4)), ("gone", now - datetime.timedelta(hours=1))):
+        certificate = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+                       .serial_number(x509.random_serial_number()).not_valid_before(now - datetime.timedelta(days=1))
+                       .not_valid_after(until).sign(key, hashes.SHA256()))
+        cert_path = os.path.join(scratch, label + ".pem")
+        open(cert_path, "wb").write(certificate.public_bytes(serialization.Encoding.PEM))
+        files[label] = copy(scratch, label + ".exe")
+        check("sign with the %s certificate" % label, 0,
+              instkit("sign", files[label], "--key", key_path, "--cert", cert_path, "--timestamp", url)[0])
+    time.sleep(max(0.0, (now + datetime.timedelta(seconds=5) - datetime.datetime.utcnow()).total_seconds()))
+    status, text = instkit("verify", files["short"])
+    check("a certificate that expired after the timestamp: sound, and said", (0, True),
+          (status, "its certificate expired on %s UTC, after the timestamp, holds" % (now + datetime.timedelta(seconds=4))
+           in text))
+    status, text = instkit("verify", files["gone"])
+    check("a certificate that expired before the timestamp", (1, True),
+          (status, "the signer's certificate expired on %s UTC, before the timestamp" % (now - datetime.timedelta(hours=1))
+           in text))
+
+
+def countersignature(scratch, tsa_cert):
+    """The older Authenticode timestamp, a countersignature, made by
+    osslsigncode -t from a local server that answers as such a server does
+    (a PKCS#7 over the signature's value, in base64): verify shows its time,
+    and a flipped byte of its signature is found."""
+    tsa_key = os.path.join(scratch, "tsa.key")
+
+    class Countersigner(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            request = base64.b64decode(self.rfile.read(int(self.headers["Content-Length"])))
+            # TimeStampRequest: SEQUENCE { type, ContentInfo { data, [0] { OCTET STRING } } }
+            content = authenticode.Node(request, 0, len(request)).children()[-1]
+            value, reply = os.path.join(scratch, "value.bin"), os.path.join(scratch, "reply.der")
+            open(value, "wb").write(content.children()[1].children()[0].value())
+            subprocess.run(["openssl", "cms", "-sign", "-binary", "-nodetach", "-nosmimecap", "-md", "sha256",
+                            "-in", value, "-signer", tsa_cert, "-inkey", tsa_key, "-outform", "DER", "-out", reply],
+                           capture_output=True)
+            answer(self, "application/octet-stream", base64.b64encode(open(reply, "rb").read()))
+
+        def log_message(self, *arguments):
+            pass
+
+    key, cert, _, _ = make_keys(scratch)
+    server, url = serve(Countersigner)
+    countersigned = os.path.join(scratch, "countersigned.exe")
+    try:
+        status, text = run("osslsigncode", "sign", "-h", "sha256", "-certs", cert, "-key", key, "-t", url,
+                           "-in", DELIVERED, "-out", countersigned)
+    finally:
+        server.shutdown()
+        server.server_close()
+    check("osslsigncode -t with the local countersigning server", 0, status)
+    status, text = instkit("verify", countersigned)
+    check("verify shows the countersignature's time", (0, True),
+          (status, re.search(r"\(SHA256\), timestamped \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC by CN=Instkit Test TSA, holds;",
+                             text) is not None))
+    data = bytearray(open(countersigned, "rb").read())
+    outer = authenticode.signatures(bytes(data))[0]
+    # The countersignature's own signature is the table's last OCTET STRING
+    # of the key's size (2048 bits), just before the zeros that align it.
+    table = authenticode.certificate_table(bytes(data))
+    at = table.end - 100
+    check("the countersignature's signature lies after the signer's", True, at > outer["signature"].end)
+    data[at] ^= 0x01
+    open(countersigned, "wb").write(bytes(data))
+    status, text = instkit("verify", countersigned)
+    check("a flipped byte of the countersignature's signature", (1, True),
+          (status, "its timestamp's signer's signature does not hold" in text))
+
+
+def resigning(scratch, stamped, key, cert, url):
+    """brand keeps what the signature had: its timestamp asked again, or
+    refused without a server to ask; a nested SHA-256 signature; and says
+    when the key is another."""
+    branding = os.path.join(scratch, "keep.lib")
+    instkit("branding", "write", branding, "PN=Kept", "EX=kept.exe")
+    before = open(stamped, "rb").read()
+    status, text = instkit("brand", stamped, branding, "--key", key, "--cert", cert)
+    check("brand of a timestamped file without --timestamp is refused, naming what would be lost", (1, True, True),
+          (status, "is signed by %s with a timestamp (" % SIGNER in text and "signing it again would lose it" in text,
+           open(stamped, "rb").read() == before))
+    status, text = instkit("brand", stamped, branding, "--key", key, "--cert", cert, "--timestamp", url)
+    check("brand with --timestamp keeps a timestamp", (0, ""), (status, text))
+    check("verify of it", (0, True), (status, "(SHA256), timestamped " in instkit("verify", stamped)[1]))
+
+    dual = copy(scratch, "dual.exe")
+    status, text = instkit("sign", dual, "--dual", "--key", key, "--cert", cert, "--timestamp", url)
+    check("sign --dual: SHA-1 with a nested SHA-256 signature, both timestamped", (0, True),
+          (status, re.search(r"signed by %s \(SHA1\), timestamped [^;]*, holds; nested signature by %s \(SHA256\), "
+                             r"timestamped [^;]*, holds;" % (SIGNER, SIGNER), text) is not None))
+    _, text = run("osslsigncode", "verify", "-in", dual)
+    check("the reference finds both", ["SHA1", "SHA256"],
+          [line.split(":")[1].strip() for line in text.splitlines() if line.startswith("Message digest algorithm  :")])
+    other_key, other_cert = os.path.join(scratch, "other.key"), os.path.join(scratch, "other.pem")
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Another Signer",
+        "-keyout", other_key, "-out", other_cert)
+    status, text = instkit("brand", dual, branding, "--key", other_key, "--cert", other_cert, "--timestamp", url)
+    check("brand of a dual signature with another key: kept dual, and the other key said", (0, True),
+          (status, "'%s' was signed by %s; '%s' is now signed with another key." % (dual, SIGNER, dual) in text))
+    check("the nested signature is kept", (0, True),
+          (lambda r: (r[0], "(SHA1), timestamped" in r[1] and "nested signature by CN=Another Signer (SHA256)" in r[1]))(
+              instkit("verify", dual)))
+
+
+def never_answering_server():
+    """A TCP server on 127.0.0.1 that accepts connections and never answers; its URL."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    held = []
+    threading.Thread(target=lambda: [held.append(listener.accept()) for _ in iter(int, 1)], daemon=True).start()
+    return "http://127.0.0.1:%d/" % listener.getsockname()[1]
+
+
+def child_named(pid, name):
+    """The pid of pid's child program name, or None."""
+    for entry in os.listdir("/proc"):
+        try:
+            fields = open("/proc/%s/stat" % entry).read().rsplit(")", 1)[1].split()
+            if entry.isdigit() and int(fields[1]) == pid and open("/proc/%s/comm" % entry).read().strip() == name:
+                return int(entry)
+        except (OSError, IndexError):
+            pass
+    return None
+
+
+def running(pid):
+    try:
+        return open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def time_limit(scratch):
+    """--timestamp gives up after --timeout; an interrupted sign ends
+    osslsigncode and leaves no copy and no password behind."""
+    key, cert, p12, _ = make_keys(scratch)
+    url = never_answering_server()
+    slow = copy(scratch, "slow.exe")
+    status, text = run(INSTKIT, "sign", slow, "--key", key, "--cert", cert, "--timestamp", url, "--timeout", "2",
+                       timeout=120)
+    check("a timestamp server that accepts and never answers: given up with a clear error", (1, True, True),
+          (status, "the timestamp server %s did not answer within 2 s (--timeout); the file is left as it was" % url
+           in text, open(slow, "rb").read() == open(DELIVERED, "rb").read()))
+    check("--timeout needs a number of seconds", (2, True),
+          (lambda r: (r[0], "--timeout takes a number of seconds" in r[1]))(
+              instkit("sign", slow, "--key", key, "--cert", cert, "--timestamp", url, "--timeout", "0")))
+
+    temporary = os.path.join(scratch, "tmp")
+    os.mkdir(temporary)
+    interrupted = copy(scratch, "interrupted.exe")
+    process = subprocess.Popen([INSTKIT, "sign", interrupted, "--pkcs12", p12, "--timestamp", url],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=dict(os.environ, TMPDIR=temporary, INSTKIT_SIGN_PASSWORD="secret words"))
+    tool = None
+    try:
+        for _ in range(600):
+            tool = child_named(process.pid, "osslsigncode")
+            if tool or process.poll() is not None:
+                break
+            time.sleep(0.05)
+        check("osslsigncode runs, waiting for the server", True, tool is not None)
+        written = [os.path.join(folder, name) for folder, _, names in os.walk(temporary) for name in names
+                   if b"secret words" in open(os.path.join(folder, name), "rb").read()]
+        check("no file holds the password while signing", [], written)
+        process.send_signal(signal.SIGTERM)
+        _, errors = process.communicate(timeout=60)
+        check("interrupted: the status and the message", (1, True),
+              (process.returncode, "Signing '%s' was interrupted; the file is left as it was." % interrupted in errors))
+        check("osslsigncode ended with it", False, tool is not None and running(tool))
+        check("nothing left in the temporary folder", [], os.listdir(temporary))
+        check("nothing left beside the file", ["interrupted.exe"],
+              sorted(n for n in os.listdir(scratch) if n.startswith("interrupted")))
+        check("the file is left as it was", True, open(interrupted, "rb").read() == open(DELIVERED, "rb").read())
+    finally:
+        if process.poll() is None:
+            process.kill()
+        if tool is not None and running(tool):
+            os.kill(tool, signal.SIGKILL)
+
+
+def links(scratch):
+    """Through a symbolic link the file it names is signed; a file with two
+    names is refused, both left as they were."""
+    key, cert, _, _ = make_keys(scratch)
+    real = copy(scratch, "real.exe")
+    link = os.path.join(scratch, "link.exe")
+    os.symlink(real, link)
+    status, text = instkit("sign", link, "--key", key, "--cert", cert)
+    check("sign through a symbolic link: the link stays, the file it names is signed", (0, True, True),
+          (status, os.path.islink(link), "holds;" in instkit("verify", real)[1]))
+    first = copy(scratch, "first.exe")
+    second = os.path.join(scratch, "second.exe")
+    os.link(first, second)
+    status, text = instkit("sign", first, "--key", key, "--cert", cert)
+    check("sign a file with two names: refused, both as they were", (1, True, True),
+          (status, "'%s' has 2 names (hard links)" % first in text,
+           open(second, "rb").read() == open(DELIVERED, "rb").read() and os.path.samefile(first, second)))
 
 
 def identity(scratch):
@@ -252,4 +497,4 @@ def identity(scratch):
 
 if __name__ == "__main__":
     INSTKIT, STUB, DELIVERED, ICON, TSA_CONFIG = sys.argv[1:6]
-    run_in_scratch("instkit-signing-", signing, timestamp, identity)
+    run_in_scratch("instkit-signing-", signing, timestamp, time_limit, links, identity)

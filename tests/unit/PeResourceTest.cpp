@@ -119,6 +119,50 @@ TEST(ResourceSection, GrowsAndShrinksTheLastSectionAndMovesNothingElse)
     EXPECT_EQ(stubWithChecksum, shrunk);
 }
 
+TEST(ResourceSection, BaseRelocationsAfterTheResourcesMoveWholeToTheirNewEnd)
+{
+    // A stub linked with relocations: the linker puts them after the resources.
+    Bytes relocations(0x30);
+    for (size_t i = 0; i < relocations.size(); ++i)
+        relocations[i] = (unsigned char)(i * 13 + 1);
+    Bytes stub = MakeImage({{".text", Bytes(300, 0xC3), false}, {".rsrc", Bytes(), true}, {".reloc", relocations, false}},
+                           [](uint32_t address) { return BuildResourceSection(StubResources(), address); });
+    PeLayout layout = ReadPeLayout(stub);
+    const PeSection& reloc = layout.sections[2];
+    Put32(stub, OPTIONAL_HEADER + 96 + 5 * 8, reloc.virtualAddress);
+    Put32(stub, OPTIONAL_HEADER + 96 + 5 * 8 + 4, (uint32_t)relocations.size());
+    Bytes payload(100000, 0x5A);
+    std::vector<Resource> grown = StubResources();
+    grown.push_back(Make(ResourceKey::Name("DATAFILE"), ResourceKey::Id(131), 0x409, payload));
+
+    Bytes built = ReplaceResources(stub, grown);
+    PeLayout after = ReadPeLayout(built);
+    const PeSection& rsrc = after.sections[1];
+    const PeSection& moved = after.sections[2];
+    EXPECT_EQ(AlignUp(rsrc.virtualAddress + rsrc.virtualSize, SECTION_ALIGNMENT), moved.virtualAddress);
+    EXPECT_EQ(rsrc.rawOffset + rsrc.rawSize, moved.rawOffset);
+    EXPECT_EQ(moved.rawOffset + moved.rawSize, built.size());
+    EXPECT_EQ(moved.virtualAddress, Get32(built, OPTIONAL_HEADER + 96 + 5 * 8)) << "the directory entry follows";
+    EXPECT_EQ(relocations, Bytes(built.begin() + moved.rawOffset, built.begin() + moved.rawOffset + relocations.size()));
+    EXPECT_EQ(AlignUp(moved.virtualAddress + moved.virtualSize, SECTION_ALIGNMENT), Get32(built, OPTIONAL_HEADER + 56));
+    EXPECT_EQ(payload, Bytes(ReadBack(built)[0].data, ReadBack(built)[0].data + payload.size()));
+
+    Bytes stubWithChecksum = stub;
+    Put32(stubWithChecksum, layout.checksumOffset, PeChecksum(stub, layout.checksumOffset));
+    EXPECT_EQ(stubWithChecksum, ReplaceResources(built, StubResources())) << "back to the stub's own bytes";
+
+    // Relocations that the directory does not name are a section like any other.
+    Bytes unnamed = stub;
+    Put32(unnamed, OPTIONAL_HEADER + 96 + 5 * 8, 0);
+    Put32(unnamed, OPTIONAL_HEADER + 96 + 5 * 8 + 4, 0);
+    try {
+        ReplaceResources(unnamed, StubResources());
+        ADD_FAILURE() << "a section after the resources that is not the relocations: no fault";
+    } catch (const PeFault& fault) {
+        EXPECT_STREQ("has a section after its resource section", fault.what());
+    }
+}
+
 TEST(ResourceSection, RefusesAnImageItWouldHaveToMoveOrBreak)
 {
     auto build = [](uint32_t address) { return BuildResourceSection(StubResources(), address); };

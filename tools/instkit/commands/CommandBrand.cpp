@@ -60,8 +60,9 @@ int Brand(const std::vector<std::string>& arguments)
     if (!clear)
         branding = ReadBlockBrandingFile(brandingPath);
 
-    InstallerImage installer =
-        ParseInstallerImage(UnsignedForRewrite(ReadWholeFile(installerPath), "'" + installerPath + "'", key), installerPath);
+    PreviousSignature previous;
+    InstallerImage installer = ParseInstallerImage(
+        UnsignedForRewrite(ReadWholeFile(installerPath), "'" + installerPath + "'", key, true, &previous), installerPath);
     unsigned char* block = installer.bytes.data() + FindBrandingBlock(installer, installerPath);
     if (clear)
         FillUnbrandedBlock(block);
@@ -71,7 +72,7 @@ int Brand(const std::vector<std::string>& arguments)
     // is byte for byte what instkit build makes of the same branding file.
     WriteU32(installer.bytes, installer.layout.checksumOffset,
              PeChecksum(installer.bytes, installer.layout.checksumOffset));
-    WriteSigned(installerPath, installer.bytes, key);
+    WriteSigned(installerPath, installer.bytes, key, previous);
     return EXIT_DONE;
 }
 
@@ -81,5 +82,6 @@ extern const Command brandCommand = {
     "brand", "(INSTALLER.exe BRANDING_FILE | --clear INSTALLER.exe) [OPTION]...",
     "Fills the branding block (DataFile 129) of a built installer with the branding file, in place; --clear "
     "restores the unfilled block. A signed installer is refused unless the signing options of instkit sign "
-    "are given: then it is signed again.",
+    "are given: then it is signed again, keeping a nested SHA-256 signature, and a timestamp when --timestamp "
+    "asks for it again (refused without).",
     Brand};

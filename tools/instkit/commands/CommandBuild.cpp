@@ -230,7 +230,9 @@ int Build(const std::vector<std::string>& arguments)
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
 
     // A signed stub loses its signature; the installer gets its own.
-    Bytes stub = UnsignedForRewrite(ReadWholeFile(options.stub), "The stub '" + options.stub + "'", options.key);
+    PreviousSignature previous;
+    Bytes stub =
+        UnsignedForRewrite(ReadWholeFile(options.stub), "The stub '" + options.stub + "'", options.key, true, &previous);
     std::list<Bytes> identityData;
     std::vector<Resource> identity = IdentityResources(options, identityData);
     Bytes block(BRANDING_BLOCK_SIZE);
@@ -254,7 +256,7 @@ int Build(const std::vector<std::string>& arguments)
             written += count;
             progress.Show("writing '" + options.output + "': " + std::to_string(written >> 20) + " MB");
         });
-    }, options.key);
+    }, options.key, previous);
     Note("wrote '" + options.output + "'" + (options.key.Given() ? ", signed" : ""));
     return EXIT_DONE;
 }

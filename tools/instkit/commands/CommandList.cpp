@@ -48,6 +48,7 @@ int List(const std::vector<std::string>& arguments)
 extern const Command listCommand = {
     "list", "(ARCHIVE | INSTALLER.exe) [OPTION]...",
     "Lists the archive's entries, one line each: the name, a tab and the size in bytes. For an installer: its "
-    "branding, its signature (unsigned, or the signer and whether the digest matches the file), its version "
+    "branding, its signatures (unsigned, or each signer with its digest and timestamp and whether the "
+    "signature holds, as verify checks it), its version "
     "and icon, then the entries of its setup and product archives as setup/NAME and product/NAME.",
     List};

@@ -25,7 +25,9 @@ void Require(bool holds, const std::string& fault)
 int Verify(const std::vector<std::string>& arguments)
 {
     std::string path;
+    std::string trustedRoots;
     OptionTable options;
+    options.Value("--ca", "ROOTS.pem", "check each signer's chain to one of these trusted roots", trustedRoots);
     options.Operand("INSTALLER.exe", path);
     options.Parse(arguments);
     const std::string file = "'" + path + "'";
@@ -36,11 +38,15 @@ int Verify(const std::vector<std::string>& arguments)
                 file + " is not a 32-bit Windows GUI program.");
         // A signature, a version or an icon that does not read is a fault.
         IdentityLines(image, path);
-        PeSignature read = ReadPeSignature(image.bytes, image.layout);
+        PeSignature read;
+        try {
+            read = ReadPeSignature(image.bytes, image.layout, trustedRoots);
+        } catch (const PeFault& fault) {
+            throw std::runtime_error(file + " " + fault.what() + ".");
+        }
         signature = SignatureSummary(read);
-        Require(!read.present || read.digestMatches,
-                file + " is signed by " + read.signer + ", but the file was changed after signing: the "
-                       "signature's digest does not match it.");
+        if (read.present && !read.Sound())
+            throw std::runtime_error(file + " is signed by " + read.Signer() + ", but " + read.FirstFault() + ".");
         const Resource* block = image.Part(BRANDING_RESOURCE);
         Require(block, file + " has no branding block (DataFile 129).");
         Require(block->size == BRANDING_BLOCK_SIZE, file + " has a branding block (DataFile 129) of " +
@@ -79,7 +85,10 @@ int Verify(const std::vector<std::string>& arguments)
 
 extern const Command verifyCommand = {
     "verify", "[OPTION]... INSTALLER.exe",
-    "Checks a built installer: a 32-bit Windows GUI program whose signature, when it has one, matches it, with "
+    "Checks a built installer: a 32-bit Windows GUI program whose Authenticode signatures, when it has them, "
+    "hold (each signer's signature over what it signed, the file's digest, the timestamp, the certificate's "
+    "dates; with --ca, the chain to one of those trusted roots, else the signer's trust is said to be "
+    "unchecked), with "
     "the branding block, its archives (a build may leave one out) and check values that match them, a "
     "branding file that reads, and every entry of its archives decoding under a name the installer can "
     "write. Exit status 0 when all holds, 1 with the first fault named.",

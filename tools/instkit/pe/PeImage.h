@@ -39,7 +39,7 @@ struct PeLayout {
     std::vector<PeSection> sections;
 
     enum { MACHINE_I386 = 0x14C, SUBSYSTEM_GUI = 2 };
-    enum { RESOURCE_DIRECTORY = 2, CERTIFICATE_DIRECTORY = 4 };
+    enum { RESOURCE_DIRECTORY = 2, CERTIFICATE_DIRECTORY = 4, BASE_RELOCATION_DIRECTORY = 5 };
 };
 
 uint16_t ReadU16(const Bytes& image, size_t offset);   // throws PeFault past the end

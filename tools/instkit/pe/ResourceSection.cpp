@@ -10,11 +10,20 @@ const uint32_t DATA_PADDING = 4096;
 
 uint32_t Align(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 
-// The resource section, refused unless growing or shrinking it moves
-// nothing but the bytes after all sections (an overlay, which follows it
-// to its new end): no section after it in memory or in the file, and no
-// signature, which would not hold for the changed image.
-const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout, uint32_t rva)
+// The resource section, and the base relocations' section when that one
+// follows it (a stub linked with relocations, so that Windows may load it
+// anywhere: the linker puts them last). Refused unless growing or shrinking
+// the resource section moves nothing but the relocations, which refer to
+// no address of their own and move whole, and the bytes after all sections
+// (an overlay, which follows to the new end): no other section after it in
+// memory or in the file, and no signature, which would not hold for the
+// changed image.
+struct MovedSections {
+    const PeSection* resources;
+    const PeSection* relocations;   // null when none follows the resources
+};
+
+MovedSections LastResourceSection(const Bytes& image, const PeLayout& layout, uint32_t rva)
 {
     if (rva == 0)
         throw PeFault("has no resource section");
@@ -26,21 +35,41 @@ const PeSection& LastResourceSection(const Bytes& image, const PeLayout& layout,
         throw PeFault("has a resource directory that does not start a section");
     if (found->rawOffset < HeadersEnd(layout))
         throw PeFault("has its resource section inside its headers");
+    PeRange relocations = DataDirectory(image, layout, PeLayout::BASE_RELOCATION_DIRECTORY);
+    const PeSection* after = nullptr;
     for (const PeSection& section : layout.sections) {
         if (&section == found)
             continue;
         uint64_t extent = section.virtualSize > section.rawSize ? section.virtualSize : section.rawSize;
-        if (section.virtualAddress > found->virtualAddress ||
-            (section.rawSize && (uint64_t)section.rawOffset + section.rawSize > found->rawOffset))
+        bool later = section.virtualAddress > found->virtualAddress ||
+                     (section.rawSize && (uint64_t)section.rawOffset + section.rawSize > found->rawOffset);
+        if (later && !after && relocations.size && section.virtualAddress == relocations.rva &&
+            section.virtualAddress > found->virtualAddress && section.rawOffset >= found->rawOffset + found->rawSize) {
+            after = &section;
+            continue;
+        }
+        if (later)
             throw PeFault("has a section after its resource section");
         if (section.virtualAddress + extent > found->virtualAddress)
             throw PeFault("has a section that overlaps its resource section");
+    }
+    if (after) {
+        // Nothing else may lie between or beyond: the relocations are last.
+        for (const PeSection& section : layout.sections)
+            if (&section != after && (section.virtualAddress > after->virtualAddress ||
+                                      (uint64_t)section.rawOffset + section.rawSize > after->rawOffset))
+                throw PeFault("has a section after its base relocations");
+        if (after->rawOffset != found->rawOffset + found->rawSize ||
+            (uint64_t)relocations.rva + relocations.size > (uint64_t)after->virtualAddress + after->virtualSize)
+            throw PeFault("has base relocations that do not follow its resource section as a linker lays them out");
+        if ((uint64_t)after->rawOffset + after->rawSize > image.size())
+            throw PeFault("is cut short inside its base relocations");
     }
     if ((uint64_t)found->rawOffset + found->rawSize > image.size())
         throw PeFault("is cut short inside its resource section");
     if (DataDirectory(image, layout, PeLayout::CERTIFICATE_DIRECTORY).size)
         throw PeFault("is signed: a signature would not hold for a changed program");
-    return *found;
+    return MovedSections{found, after};
 }
 
 }
@@ -49,7 +78,8 @@ FileContent ReplaceResourcesStreamed(const Bytes& image, const std::vector<Resou
 {
     PeLayout layout = ReadPeLayout(image);
     PeRange directory = DataDirectory(image, layout, PeLayout::RESOURCE_DIRECTORY);
-    const PeSection& section = LastResourceSection(image, layout, directory.rva);
+    MovedSections moved = LastResourceSection(image, layout, directory.rva);
+    const PeSection& section = *moved.resources;
 
     auto content = std::make_shared<ResourceSectionLayout>(LayOutResourceSection(resources, section.virtualAddress));
     uint32_t size = content->size;
@@ -58,14 +88,32 @@ FileContent ReplaceResourcesStreamed(const Bytes& image, const std::vector<Resou
         throw PeFault("would grow past 2 GB");
 
     // The headers and everything before the section, with the fields that
-    // follow its size; the overlay after it.
+    // follow its size; the base relocations, moved to follow it; the
+    // overlay after all.
     auto headers = std::make_shared<Bytes>(image.begin(), image.begin() + section.rawOffset);
-    auto overlay = std::make_shared<Bytes>(image.begin() + section.rawOffset + section.rawSize, image.end());
+    size_t sectionsEnd = section.rawOffset + section.rawSize;
+    auto relocations = std::make_shared<Bytes>();
+    uint32_t imageEnd = section.virtualAddress + size;
+    if (moved.relocations) {
+        const PeSection& relocation = *moved.relocations;
+        relocations->assign(image.begin() + relocation.rawOffset,
+                            image.begin() + relocation.rawOffset + relocation.rawSize);
+        sectionsEnd = relocation.rawOffset + relocation.rawSize;
+        uint32_t address = Align(section.virtualAddress + size, layout.sectionAlignment);
+        PeRange entry = DataDirectory(image, layout, PeLayout::BASE_RELOCATION_DIRECTORY);
+        WriteU32(*headers, relocation.headerOffset + 12, address);                // VirtualAddress
+        WriteU32(*headers, relocation.headerOffset + 20, section.rawOffset + rawSize);   // PointerToRawData
+        WriteU32(*headers, layout.directoryOffset + PeLayout::BASE_RELOCATION_DIRECTORY * 8,
+                 address + (entry.rva - relocation.virtualAddress));
+        uint32_t extent = relocation.virtualSize > relocation.rawSize ? relocation.virtualSize : relocation.rawSize;
+        imageEnd = address + extent;
+    }
+    auto overlay = std::make_shared<Bytes>(image.begin() + sectionsEnd, image.end());
     WriteU32(*headers, section.headerOffset + 8, size);       // VirtualSize
     WriteU32(*headers, section.headerOffset + 16, rawSize);   // SizeOfRawData
     size_t initializedData = layout.optionalHeader + 8;
     WriteU32(*headers, initializedData, ReadU32(*headers, initializedData) - section.rawSize + rawSize);
-    WriteU32(*headers, layout.optionalHeader + 56, Align(section.virtualAddress + size, layout.sectionAlignment));
+    WriteU32(*headers, layout.optionalHeader + 56, Align(imageEnd, layout.sectionAlignment));
     WriteU32(*headers, layout.directoryOffset + PeLayout::RESOURCE_DIRECTORY * 8 + 4, size);
     WriteU32(*headers, layout.checksumOffset, 0);
 
@@ -88,6 +136,7 @@ FileContent ReplaceResourcesStreamed(const Bytes& image, const std::vector<Resou
             write(zeros, part);
             left -= part;
         }
+        write(relocations->data(), relocations->size());
         write(overlay->data(), overlay->size());
     };
     PeChecksumSum checksum;

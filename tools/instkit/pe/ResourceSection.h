@@ -5,8 +5,9 @@
 #include "WholeFile.h"
 
 // A copy of image whose resource section holds exactly the given
-// resources. The section must be the image's last one and start with the
-// directory; bytes after it (an overlay) follow it to its new end. The
+// resources. The section must be the image's last one, or followed by the
+// base relocations' section alone, which moves to follow its new end, and
+// start with the directory; bytes after them (an overlay) follow too. The
 // image must be unsigned (WithoutSignature). The section takes the new size, and with it the
 // section table entry, the image size, the size of initialised data, the
 // resource entry of the data directory and the header checksum. Nothing

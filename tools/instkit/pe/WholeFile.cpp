@@ -78,8 +78,34 @@ void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>&
     ReplaceWholeFile(path, [&](const ByteWriter& write) { write(bytes.data(), bytes.size()); });
 }
 
-void ReplaceWholeFile(const std::string& path, const FileContent& content)
+namespace {
+
+// The file that replacing path replaces: the one a symbolic link names, not
+// the link. A file with several names is refused: renaming over one name
+// would leave the others with the old bytes (a signed file's other name
+// unsigned).
+std::string ReplacedFile(const std::string& path)
 {
+    std::error_code error;
+    std::string target = path;
+    if (fs::is_symlink(fs::symlink_status(path, error))) {
+        target = fs::weakly_canonical(path, error).string();
+        if (error)
+            throw std::runtime_error("Couldn't follow the symbolic link '" + path + "': " + error.message());
+    }
+    uintmax_t names = fs::hard_link_count(target, error);
+    if (!error && names > 1)
+        throw std::runtime_error("'" + path + "' has " + std::to_string(names) +
+                                 " names (hard links): replacing it under one would leave the others as they "
+                                 "were. Copy it to a file of its own first.");
+    return target;
+}
+
+}
+
+void ReplaceWholeFile(const std::string& given, const FileContent& content)
+{
+    const std::string path = ReplacedFile(given);
     const std::string temporary = path + ".instkit-new";
     std::error_code error;
     fs::file_status status = fs::status(path, error);

@@ -27,6 +27,8 @@ void WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
 
 // Replaces the file with bytes through a temporary file beside it that is
 // renamed over it, so a failure leaves the file as it was. The file keeps
-// its permissions; a new one may be read and run by everyone. Throws std::runtime_error naming the file.
+// its permissions; a new one may be read and run by everyone. Through a
+// symbolic link the file it names is replaced; a file with several names
+// (hard links) is refused. Throws std::runtime_error naming the file.
 void ReplaceWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 void ReplaceWholeFile(const std::string& path, const FileContent& content);
