@@ -34,7 +34,9 @@ enum {
 
 }
 
-LzwEncoder::LzwEncoder() : window(WINDOW_SIZE), codes(CODE_BATCH) {}
+LzwEncoder::LzwEncoder() : out(new LzwBitWriter), window(WINDOW_SIZE), codes(CODE_BATCH) {}
+
+LzwEncoder::~LzwEncoder() = default;
 
 LzwEncoder::State LzwEncoder::Cleared()
 {
@@ -133,7 +135,9 @@ size_t LzwEncoder::Block(const unsigned char* data, size_t available, size_t sto
 
 void LzwEncoder::Encode(const Source& source, const Sink& sink)
 {
-    LzwBitWriter out;
+    // One bit writer for every entry: most entries are small files, and a
+    // new writer's buffer cost each of them a 64 KB fill.
+    LzwBitWriter& out = *this->out;
     size_t pos = 0, end = 0;
     bool sourceEnded = false;
     // Every entry starts with a clear code and an empty dictionary.
@@ -154,7 +158,9 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
         }
         if (pos == end)
             break;
-        // Up to where the look-ahead still has its bytes, or to the end.
+        // Up to where the look-ahead still has its bytes, with no bounds
+        // checked; in the last WINDOW_LOOKAHEAD bytes of an entry, checked,
+        // up to the end.
         size_t stopAt = sourceEnded ? end - pos : end - pos - WINDOW_LOOKAHEAD + 1;
         pos += sourceEnded ? Block<true>(window.data() + pos, end - pos, stopAt)
                            : Block<false>(window.data() + pos, end - pos, stopAt);
@@ -169,6 +175,7 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
     out.PutCodes(codes.data(), codeCount);
     out.Pad();
     sink(out.Data(), out.Size());
+    out.Drop();
 }
 
 std::vector<unsigned char> LzwEncode(const unsigned char* data, size_t size)
