@@ -126,11 +126,28 @@ size_t LzwEncoder::Block(const unsigned char* data, size_t available, size_t sto
     size_t coded = Parse<Bounded>(data, available, stopAt);
     if (2 * parsedBits <= CLEAR_ABOVE_HALF_BITS * coded)
         return coded;
+    // The entry's last block: a clear can pay back only inside it and in
+    // the end code's width, so it is kept only where the block comes out
+    // smaller with it.
+    bool last = Bounded && available <= BLOCK;
+    uint32_t kept[2 * BLOCK + 1];
+    size_t keptCount = codeCount - first, keptBits = parsedBits + state.readerWidth;
+    State keptState = state;
+    if (last)
+        std::copy(codes.begin() + first, codes.begin() + codeCount, kept);
     codeCount = first;
     codes[codeCount++] = width << 16 | LZW_CLEAR_CODE;
     dictionary.Empty(state.nextCode);
     state = Cleared();
-    return Parse<Bounded>(data, available, stopAt);
+    coded = Parse<Bounded>(data, available, stopAt);
+    if (last && width + parsedBits + state.readerWidth >= keptBits) {
+        // Nothing follows but the end code: the dictionary is left empty.
+        dictionary.Empty(state.nextCode);
+        std::copy(kept, kept + keptCount, codes.begin() + first);
+        codeCount = first + keptCount;
+        state = keptState;
+    }
+    return coded;
 }
 
 void LzwEncoder::Encode(const Source& source, const Sink& sink)
