@@ -49,62 +49,20 @@ def plain_name(name):
     return 0 < len(name.encode()) <= 255 and not any(c in name for c in "\\/:")
 
 
-def collect(work, megabytes):
-    """Copies files into work/corpus until each category has its share;
-    returns {category: [paths]}."""
-    corpus = os.path.join(work, "corpus")
-    shutil.rmtree(corpus, ignore_errors=True)
-    os.makedirs(corpus)
-    taken = set()   # lower-case: the archive refuses names that differ only in case
-    kinds = {}
-    for what, folders, accepts, share in CATEGORIES:
-        budget = int(megabytes * share * 1e6)
-        got = 0
-        files = kinds[what] = []
-        for folder in folders:
-            for root, dirs, names in os.walk(folder):
-                dirs.sort()
-                for name in sorted(names):
-                    path = os.path.join(root, name)
-                    if got >= budget or name.lower() in taken or not plain_name(name) or not accepts(name):
-                        continue
-                    if os.path.islink(path) or not os.path.isfile(path):
-                        continue
-                    size = os.path.getsize(path)
-                    if size == 0 or size > 8e6:
-                        continue
-                    target = os.path.join(corpus, name)
-                    shutil.copyfile(path, target)
-                    taken.add(name.lower())
-                    files.append(target)
-                    got += size
-        print(f"  {what:<12} {len(files):>5} files {got / 1e6:6.1f} MB")
-    return kinds
-
-
-BROAD = [("/usr/lib", 0.5), ("/usr/bin", 0.3), ("/usr/share/doc", 0.2)]
-# Names instkit packs as they are on every system: no character Windows
-# refuses, no dot or space at the end.
-BROAD_NAME = re.compile(r"^[A-Za-z0-9_+-][A-Za-z0-9._+-]*[A-Za-z0-9_+-]$")
-
-
-def collect_broad(work, megabytes):
-    """Copies into work/broad the files of each folder whose path's CRC-32
-    is 0 modulo 7, in name order, until the folder's share is met; no two
-    names alike but for case. Returns the paths."""
-    corpus = os.path.join(work, "broad")
-    shutil.rmtree(corpus, ignore_errors=True)
-    os.makedirs(corpus)
-    taken, files = set(), []
-    for folder, share in BROAD:
-        budget, got, count = int(megabytes * share * 1e6), 0, 0
+def take_files(folders, accepts, budget, corpus, taken):
+    """Copies into corpus the files of folders, walked in name order, that
+    accepts(path, name) lets in, until budget bytes are taken; never a link,
+    an empty file, a file over 8 MB or a name in taken (lower-case: the
+    archive refuses names that differ only in case). Returns the copies."""
+    got, files = 0, []
+    for folder in folders:
         for root, dirs, names in os.walk(folder):
             dirs.sort()
             for name in sorted(names):
                 path = os.path.join(root, name)
-                if got >= budget or zlib.crc32(path.encode()) % 7 or name.lower() in taken:
+                if got >= budget or name.lower() in taken or not accepts(path, name):
                     continue
-                if len(name) > 100 or not BROAD_NAME.match(name) or os.path.islink(path) or not os.path.isfile(path):
+                if os.path.islink(path) or not os.path.isfile(path):
                     continue
                 size = os.path.getsize(path)
                 if size == 0 or size > 8e6:
@@ -114,8 +72,53 @@ def collect_broad(work, megabytes):
                 taken.add(name.lower())
                 files.append(target)
                 got += size
-                count += 1
-        print(f"  {'broad ' + folder:<24} {count:>5} files {got / 1e6:6.1f} MB")
+    return files
+
+
+def fresh_folder(work, name):
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def print_taken(what, files):
+    print(f"  {what:<24} {len(files):>5} files {sum(os.path.getsize(f) for f in files) / 1e6:6.1f} MB")
+
+
+def collect(work, megabytes):
+    """Copies files into work/corpus until each category has its share;
+    returns {category: [paths]}."""
+    corpus = fresh_folder(work, "corpus")
+    taken = set()
+    kinds = {}
+    for what, folders, accepts, share in CATEGORIES:
+        kinds[what] = take_files(folders, lambda path, name: plain_name(name) and accepts(name),
+                                 int(megabytes * share * 1e6), corpus, taken)
+        print_taken(what, kinds[what])
+    return kinds
+
+
+BROAD = [("/usr/lib", 0.5), ("/usr/bin", 0.3), ("/usr/share/doc", 0.2)]
+# Names instkit packs as they are on every system: no character Windows
+# refuses, no dot or space at the end.
+BROAD_NAME = re.compile(r"^[A-Za-z0-9_+-][A-Za-z0-9._+-]*[A-Za-z0-9_+-]$")
+
+
+def in_broad_corpus(path, name):
+    return zlib.crc32(path.encode()) % 7 == 0 and len(name) <= 100 and BROAD_NAME.match(name)
+
+
+def collect_broad(work, megabytes):
+    """Copies into work/broad the files of each folder whose path's CRC-32
+    is 0 modulo 7, in name order, until the folder's share is met. Returns
+    the paths."""
+    corpus = fresh_folder(work, "broad")
+    taken, files = set(), []
+    for folder, share in BROAD:
+        taken_here = take_files([folder], in_broad_corpus, int(megabytes * share * 1e6), corpus, taken)
+        print_taken("broad " + folder, taken_here)
+        files += taken_here
     return files
 
 
