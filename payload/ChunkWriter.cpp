@@ -3,7 +3,16 @@
 #include <stdlib.h>
 
 ChunkWriter::ChunkWriter()
-    : memory(0), filling(0), writing(0), threaded(false), started(false), failed(0), failure(FAILURE_NONE), error(0)
+    : memory(0),
+      capacity(0),
+      current(0),
+      filling(0),
+      writing(0),
+      threaded(false),
+      started(false),
+      failed(0),
+      failure(FAILURE_NONE),
+      error(0)
 {
 }
 
@@ -13,13 +22,14 @@ ChunkWriter::~ChunkWriter()
     free(memory);
 }
 
-bool ChunkWriter::Start(unsigned long capacity)
+bool ChunkWriter::Start(unsigned long chunkCapacity)
 {
-    memory = (unsigned char*)malloc(SLOTS * capacity);
+    capacity = chunkCapacity;
+    memory = (unsigned char*)malloc(SLOTS * CHUNKS_PER_SLOT * capacity);
     if (!memory)
         return false;
     for (unsigned i = 0; i < SLOTS; ++i)
-        slots[i].bytes = memory + i * capacity;
+        slots[i].bytes = memory + i * CHUNKS_PER_SLOT * capacity;
     threaded = emptySlots.Create(SLOTS) && filledSlots.Create(0) && thread.Start(Run, this);
     started = true;
     return true;
@@ -30,65 +40,86 @@ void ChunkWriter::Run(void* self)
     ChunkWriter* writer = (ChunkWriter*)self;
     for (;;) {
         writer->filledSlots.Wait();
-        Slot& slot = writer->slots[writer->writing];
+        const Slot& slot = writer->slots[writer->writing];
         writer->writing = (writer->writing + 1) % SLOTS;
-        bool stop = (slot.flags & STOP) != 0;
-        writer->Write(slot);
+        bool goOn = writer->Write(slot);
         writer->emptySlots.Release();
-        if (stop)
+        if (!goOn)
             return;
     }
 }
 
 unsigned char* ChunkWriter::Chunk()
 {
-    if (threaded)
-        emptySlots.Wait();
-    return slots[filling].bytes;
+    if (!current) {
+        if (threaded)
+            emptySlots.Wait();
+        current = &slots[filling];
+        current->used = 0;
+        current->pieceCount = 0;
+    }
+    return current->bytes + current->used;
 }
 
-void ChunkWriter::Hand(unsigned flags, const char* path, unsigned long count)
+void ChunkWriter::Add(unsigned flags, const char* path, unsigned long count, bool handOver)
 {
-    Slot& slot = slots[filling];
-    slot.count = count;
-    slot.flags = flags | (path ? OPEN : 0);
+    Piece& piece = current->pieces[current->pieceCount++];
+    piece.offset = current->used;
+    piece.count = count;
+    piece.flags = flags | (path ? OPEN : 0);
     if (path)
-        slot.path = path;
+        piece.path = path;
+    current->used += count;
     if (!threaded) {
-        Write(slot);
+        Write(*current);
+        current = 0;
         return;
     }
-    filling = (filling + 1) % SLOTS;
-    filledSlots.Release();
+    if (handOver || current->used + capacity > CHUNKS_PER_SLOT * capacity ||
+        current->pieceCount == PIECES_PER_SLOT) {
+        current = 0;
+        filling = (filling + 1) % SLOTS;
+        filledSlots.Release();
+    }
 }
 
-void ChunkWriter::Put(const char* path, unsigned long count, bool last) { Hand(last ? CLOSE : 0, path, count); }
+void ChunkWriter::Put(const char* path, unsigned long count, bool last) { Add(last ? CLOSE : 0, path, count, false); }
 
 void ChunkWriter::Abandon(const char* path)
 {
     Chunk();
-    Hand(DISCARD, path, 0);
+    Add(DISCARD, path, 0, false);
 }
 
-void ChunkWriter::Write(Slot& slot)
+bool ChunkWriter::Write(const Slot& slot)
+{
+    for (unsigned i = 0; i < slot.pieceCount; ++i) {
+        if (slot.pieces[i].flags & STOP)
+            return false;
+        WritePiece(slot.bytes + slot.pieces[i].offset, slot.pieces[i]);
+    }
+    return true;
+}
+
+void ChunkWriter::WritePiece(const unsigned char* bytes, const Piece& piece)
 {
     // After a failure nothing more is created or written.
-    if (failure != FAILURE_NONE || (slot.flags & STOP))
+    if (failure != FAILURE_NONE)
         return;
-    if (slot.flags & OPEN) {
-        currentPath = slot.path;
+    if (piece.flags & OPEN) {
+        currentPath = piece.path;
         if (FileError why = file.CreateAlways(currentPath)) {
             Fail(FAILURE_CREATE, why);
             return;
         }
     }
-    if (slot.flags & DISCARD) {
+    if (piece.flags & DISCARD) {
         file.Close();
         CFile::Remove(currentPath);
         return;
     }
-    FileError why = slot.count ? file.Write(slot.bytes, slot.count) : 0;
-    if (!why && (slot.flags & CLOSE))
+    FileError why = piece.count ? file.Write(bytes, piece.count) : 0;
+    if (!why && (piece.flags & CLOSE))
         why = file.Close();
     if (why) {
         file.Close();
@@ -111,7 +142,7 @@ ChunkWriter::Failure ChunkWriter::Finish()
 {
     if (started && threaded) {
         Chunk();
-        Hand(STOP, 0, 0);
+        Add(STOP, 0, 0, true);
         thread.Join();
     }
     started = false;
