@@ -29,7 +29,7 @@ rest).
 
     bench/downtime_bench.py [--old TREE | --old-rev REV] [--new TREE]
                             [--sizes 1 20 100] [--modes service program]
-                            [--rounds N] [--work DIR]
+                            [--rounds N] [--work DIR] [--keep-old]
 """
 import argparse
 import json
@@ -58,11 +58,15 @@ START_SERVER = {"service": "service-start MailWarden", "program": 'run-backgroun
 SESSION_SECONDS = 900
 
 
+def remove_worktree(tree):
+    subprocess.run(["git", "-C", ROOT, "worktree", "remove", "--force", tree], check=False)
+
+
 def build_revision(revision, work):
     """A temporary worktree of revision with its host and win32 builds."""
     tree = os.path.join(work, "old-tree")
     if os.path.exists(tree):
-        subprocess.run(["git", "-C", ROOT, "worktree", "remove", "--force", tree], check=False)
+        remove_worktree(tree)
     subprocess.run(["git", "-C", ROOT, "worktree", "add", "--detach", tree, revision], check=True)
     for preset in ("host", "win32"):
         subprocess.run(["cmake", "--preset", preset], cwd=tree, check=True, stdout=subprocess.DEVNULL)
@@ -141,14 +145,15 @@ def read_figures(session, mode):
         request = log.first("server", "stop-request" if mode == "service" else "broadcast 2")
         stopped = log.first("server", "stopped")
         launches, starts = log.find("server", "launched"), log.find("server", "started")
-        if not (request and stopped and len(launches) >= 2 and len(starts) >= 2):
+        if not (request and stopped and len(starts) >= 2):
             return None, "the log lacks a stop or a second start:\n" + log.format()
         first, last = (os.path.getmtime(session.host_path(INSTALL_FOLDER + "\\" + name))
                        for name in (FIRST_FILE, LAST_FILE))
         return {
             "downtime": starts[1].tick - request.tick,
             "own stop": stopped.tick - request.tick,
-            "own start": starts[1].tick - launches[-1].tick,
+            # A server built before it logged "launched" gives none.
+            "own start": starts[1].tick - launches[-1].tick if len(launches) >= 2 else None,
             "staging": round((last - first) * 1000),
         }, None
     except OSError as error:
@@ -159,7 +164,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     old = parser.add_mutually_exclusive_group()
     old.add_argument("--old", help="source tree of the old build (built)")
-    old.add_argument("--old-rev", help="git revision of the old build, built in a temporary worktree")
+    old.add_argument("--old-rev", help="git revision of the old build, built in a temporary worktree (removed at"
+                     " the end unless --keep-old)")
+    parser.add_argument("--keep-old", action="store_true", help="keep the worktree of --old-rev, built, for --old")
     parser.add_argument("--new", default=ROOT, help="source tree of the new build (default: this one)")
     parser.add_argument("--sizes", type=int, nargs="+", default=[1, 20, 100], help="product sizes in MB")
     parser.add_argument("--modes", nargs="+", default=["service", "program"], choices=sorted(VERSIONS))
@@ -174,7 +181,14 @@ def main():
     elif args.old:
         trees.append(("old", os.path.abspath(args.old)))
     trees.append(("new", os.path.abspath(args.new)))
+    try:
+        print_figures(trees, args)
+    finally:
+        if args.old_rev and not args.keep_old:
+            remove_worktree(trees[0][1])
 
+
+def print_figures(trees, args):
     columns = ["downtime", "own stop", "own start", "staging"]
     print("Downtime of an unattended upgrade over the running server, under Wine; milliseconds, median"
           " (lowest-highest) of %d round(s):" % args.rounds)
@@ -200,8 +214,9 @@ def main():
                 cells = []
                 for column in columns + ["beyond"]:
                     values = [r["downtime"] - r["own stop"] - r["own start"] if column == "beyond" else r[column]
-                              for r in runs]
-                    cells.append("%7d (%d-%d)" % (statistics.median(values), min(values), max(values)))
+                              for r in runs if r["own start"] is not None or column not in ("own start", "beyond")]
+                    cells.append("%7d (%d-%d)" % (statistics.median(values), min(values), max(values)) if values
+                                 else "      -")
                 print("  %-22s %-8s %6d  %s" % (label[:22], mode, megabytes, "  ".join("%-20s" % c for c in cells)))
     print("Under emulation (qemu) every figure is several times a native machine's: compare the builds"
           " and the sizes, not the absolute times.")

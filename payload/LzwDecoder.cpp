@@ -248,6 +248,8 @@ void LzwDecoder::DecodeWindow()
         const unsigned char* const lastLoad = input + inEnd - 8;
         uint32_t o = out;
         unsigned next = nextCode, width = codeWidth, prev = prevCode;
+        unsigned wider = 1u << width;   // the next code at which width grows
+        unsigned shift = 64 - width;    // cuts a code from the top of b
         // The span of the previous string, window[prevPlace..o); the new
         // entry is the same place one byte longer.
         uint32_t prevSpan = Span(prevPlace, o - prevPlace);
@@ -260,7 +262,7 @@ void LzwDecoder::DecodeWindow()
             in += (63 - n) >> 3;
             n |= 56;
             for (int k = 0; k < CODES_PER_REFILL; ++k) {
-                code = (unsigned)(b >> (64 - width));
+                code = (unsigned)(b >> shift);
                 uint32_t found;
                 if (code >= next || PlaceOf(found = ((Entry*)base)[code].span) == NOT_IN_WINDOW) {
                     haveCode = true;
@@ -276,8 +278,10 @@ void LzwDecoder::DecodeWindow()
                 ((Entry*)base)[code].span = prevSpan;
                 prev = code;
                 o += length;
-                if (++next >> width) {
+                if (++next == wider) {
                     ++width;
+                    --shift;
+                    wider <<= 1;
                     if (next == LZW_MAX_CODES) {
                         fast = false;
                         break;

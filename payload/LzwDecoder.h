@@ -10,8 +10,10 @@
 // An entry starts with an empty dictionary, as after a clear code: the
 // packer writes a clear code first, and a stream without one decodes the
 // same. A stream that breaks the format ends the entry as damaged instead of
-// being decoded somehow: a dictionary code with no previous code, a code above the next free code, a code that needs a new entry when
-// the dictionary is full, or an archive that ends early. Every table access
+// being decoded somehow: a dictionary code with no previous code, a code
+// above the next free code, a code that needs a new entry when the
+// dictionary is full, padding after the end code that is not zero, or an
+// archive that ends early. Every table access
 // happens after the code's range check, so no input reads or writes out of
 // bounds, and every code consumes input, so none loops.
 //
