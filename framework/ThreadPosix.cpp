@@ -54,7 +54,13 @@ bool CThread::Start(Function f, void* a)
     function = f;
     argument = a;
     pthread_t made;
-    running = pthread_create(&made, 0, ThreadStart::Run, this) == 0;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    // The threads started here need little stack; the default (8 MB,
+    // touched as used) left more resident than they ever use.
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    running = pthread_create(&made, &attributes, ThreadStart::Run, this) == 0;
+    pthread_attr_destroy(&attributes);
     thread = (unsigned long)made;
     return running;
 }

@@ -18,7 +18,7 @@
 class ChunkWriter {
 public:
     enum {
-        SLOTS = 3,
+        SLOTS = 2,
         CHUNKS_PER_SLOT = 2,    // of the largest size, each slot
         PIECES_PER_SLOT = 48    // chunks of any size, each slot
     };
