@@ -2,7 +2,11 @@
 """Payload benchmark: instkit against ncompress on a product-shaped corpus.
 
 Builds a corpus of executables, libraries, HTML pages and images found on
-this machine, packs each kind and the whole with instkit and with
+this machine, and a broad corpus of whatever stands in /usr/lib, /usr/bin
+and /usr/share/doc (every file whose path hashes to one value in seven, so
+the same files each run: compressed documents, data, scripts and programs
+alike, which the product-shaped corpus leaves out); packs each kind, the
+whole and the broad corpus with instkit and with
 `compress -b13` (one .Z per file), times `instkit pack` against `compress
 -b13` on the same files (one process each, all files) and prints the sizes,
 kind by kind; then times `instkit extract` against
@@ -10,16 +14,21 @@ kind by kind; then times `instkit extract` against
 the two in turn over several rounds, CPU time (user + system, the kernel's
 own accounting of each finished child) and wall time. It prints the median
 of each with its spread (lowest to highest) and the median of the ratios of
-the two runs of each round, for each kind and for the whole corpus. Last, it extracts one entry of 256
-MB and one of 1 MB and prints the peak memory of each.
+the two runs of each round, for each kind and for the whole corpus. Then it
+times `instkit extract` against the floor, a program that creates and
+writes the same files in the same sizes of write with bytes that need no
+decoding (write_floor, built beside instkit). Last, it extracts one entry
+of 256 MB and one of 1 MB and prints the peak memory of each.
 
 The machine's load is printed first: other work on the machine shows in
 wall time far more than in CPU time, so on a busy machine the CPU ratio is
 the one to read.
 
-    bench/payload_bench.py INSTKIT [--work DIR] [--rounds N] [--megabytes N]
+    bench/payload_bench.py INSTKIT WRITE_FLOOR [--work DIR] [--rounds N] [--megabytes N]
 """
 import argparse
+import re
+import zlib
 import os
 import shutil
 import statistics
@@ -40,37 +49,77 @@ def plain_name(name):
     return 0 < len(name.encode()) <= 255 and not any(c in name for c in "\\/:")
 
 
+def take_files(folders, accepts, budget, corpus, taken):
+    """Copies into corpus the files of folders, walked in name order, that
+    accepts(path, name) lets in, until budget bytes are taken; never a link,
+    an empty file, a file over 8 MB or a name in taken (lower-case: the
+    archive refuses names that differ only in case). Returns the copies."""
+    got, files = 0, []
+    for folder in folders:
+        for root, dirs, names in os.walk(folder):
+            dirs.sort()
+            for name in sorted(names):
+                path = os.path.join(root, name)
+                if got >= budget or name.lower() in taken or not accepts(path, name):
+                    continue
+                if os.path.islink(path) or not os.path.isfile(path):
+                    continue
+                size = os.path.getsize(path)
+                if size == 0 or size > 8e6:
+                    continue
+                target = os.path.join(corpus, name)
+                shutil.copyfile(path, target)
+                taken.add(name.lower())
+                files.append(target)
+                got += size
+    return files
+
+
+def fresh_folder(work, name):
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def print_taken(what, files):
+    print(f"  {what:<24} {len(files):>5} files {sum(os.path.getsize(f) for f in files) / 1e6:6.1f} MB")
+
+
 def collect(work, megabytes):
     """Copies files into work/corpus until each category has its share;
     returns {category: [paths]}."""
-    corpus = os.path.join(work, "corpus")
-    shutil.rmtree(corpus, ignore_errors=True)
-    os.makedirs(corpus)
-    taken = set()   # lower-case: the archive refuses names that differ only in case
+    corpus = fresh_folder(work, "corpus")
+    taken = set()
     kinds = {}
     for what, folders, accepts, share in CATEGORIES:
-        budget = int(megabytes * share * 1e6)
-        got = 0
-        files = kinds[what] = []
-        for folder in folders:
-            for root, dirs, names in os.walk(folder):
-                dirs.sort()
-                for name in sorted(names):
-                    path = os.path.join(root, name)
-                    if got >= budget or name.lower() in taken or not plain_name(name) or not accepts(name):
-                        continue
-                    if os.path.islink(path) or not os.path.isfile(path):
-                        continue
-                    size = os.path.getsize(path)
-                    if size == 0 or size > 8e6:
-                        continue
-                    target = os.path.join(corpus, name)
-                    shutil.copyfile(path, target)
-                    taken.add(name.lower())
-                    files.append(target)
-                    got += size
-        print(f"  {what:<12} {len(files):>5} files {got / 1e6:6.1f} MB")
+        kinds[what] = take_files(folders, lambda path, name: plain_name(name) and accepts(name),
+                                 int(megabytes * share * 1e6), corpus, taken)
+        print_taken(what, kinds[what])
     return kinds
+
+
+BROAD = [("/usr/lib", 0.5), ("/usr/bin", 0.3), ("/usr/share/doc", 0.2)]
+# Names instkit packs as they are on every system: no character Windows
+# refuses, no dot or space at the end.
+BROAD_NAME = re.compile(r"^[A-Za-z0-9_+-][A-Za-z0-9._+-]*[A-Za-z0-9_+-]$")
+
+
+def in_broad_corpus(path, name):
+    return zlib.crc32(path.encode()) % 7 == 0 and len(name) <= 100 and BROAD_NAME.match(name)
+
+
+def collect_broad(work, megabytes):
+    """Copies into work/broad the files of each folder whose path's CRC-32
+    is 0 modulo 7, in name order, until the folder's share is met. Returns
+    the paths."""
+    corpus = fresh_folder(work, "broad")
+    taken, files = set(), []
+    for folder, share in BROAD:
+        taken_here = take_files([folder], in_broad_corpus, int(megabytes * share * 1e6), corpus, taken)
+        print_taken("broad " + folder, taken_here)
+        files += taken_here
+    return files
 
 
 def run(command, **kwargs):
@@ -189,6 +238,39 @@ def print_packing(instkit, work, rounds, kinds, packed, sizes):
     print("  target: at most 0.88 (5% below the archives of the packer before, at 0.927)")
 
 
+def print_extraction_floor(instkit, write_floor, work, rounds, kinds, packed, sizes):
+    """instkit extract against write_floor on the same files, in turn."""
+    print(f"\nExtraction against the floor, {rounds} rounds, instkit extract and the floor in turn (creating and"
+          " writing the same files in chunks of 64,512 bytes, nothing decoded); median (lowest-highest); the ratio is"
+          " instkit over the floor, round by round:")
+    print(f"  {'':<13} {'MB':>6}  {'instkit CPU s':<22} {'floor CPU s':<22} {'CPU ratio':<17}"
+          f"  {'instkit wall s':<22} {'floor wall s':<22} {'wall ratio':<17}")
+    out = os.path.join(work, "out")
+    listing = os.path.join(work, "floor.list")
+
+    def fresh():
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+
+    def ours(archive):
+        fresh()
+        return measured([instkit, "extract", archive, out])
+
+    def floor():
+        fresh()
+        return measured([write_floor, listing, out])
+
+    for what, (archive, _) in packed.items():
+        with open(listing, "w") as f:
+            for name in kinds[what]:
+                f.write(f"{os.path.getsize(name)}\t{os.path.basename(name)}\n")
+        mine, reference = paired(rounds, lambda: ours(archive), floor)
+        row = cells(mine, reference, lambda x, y: x / y)
+        print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {row[0]}  {row[1]}")
+    shutil.rmtree(out, ignore_errors=True)
+    print("  target: wall ratio at most 1.3 (the decoding overlaps the writes)")
+
+
 def spread(values, scale=1.0):
     return (f"{statistics.median(values) * scale:7.3f} ({min(values) * scale:.3f}-{max(values) * scale:.3f})")
 
@@ -196,6 +278,7 @@ def spread(values, scale=1.0):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("instkit")
+    parser.add_argument("write_floor")
     parser.add_argument("--work", default="/dev/shm/payload-bench" if os.path.isdir("/dev/shm") else "/tmp/payload-bench",
                         help="work folder; a memory file system keeps disk speed out of the figures")
     parser.add_argument("--rounds", type=int, default=9)
@@ -212,6 +295,7 @@ def main():
     print("\nCorpus:")
     kinds = collect(args.work, args.megabytes)
     kinds["whole corpus"] = [f for files in list(kinds.values()) for f in files]
+    kinds["broad corpus"] = collect_broad(args.work, args.megabytes)
     sizes = {what: sum(os.path.getsize(f) for f in files) for what, files in kinds.items()}
     packed = {what: pack(instkit, args.work, what, files) for what, files in kinds.items() if files}
 
@@ -237,7 +321,8 @@ def main():
         row = cells(mine, reference, lambda x, y: y / x)
         print(f"  {what:<13} {sizes[what] / 1e6:6.1f}  {row[0]}  {row[1]}")
     shutil.rmtree(out, ignore_errors=True)
-    print("  target: CPU ratio at least 2.5 (aim 3) for every kind and the whole; wall ratio within 10% of it")
+    print("  target: CPU ratio at least 4 on the whole corpus and the broad one; wall ratio within 10% of it")
+    print_extraction_floor(instkit, os.path.abspath(args.write_floor), args.work, args.rounds, kinds, packed, sizes)
     print_load()
 
     print("\nPeak memory of extracting one entry:")

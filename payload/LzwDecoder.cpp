@@ -4,9 +4,13 @@
 
 namespace {
 
+// Inlined whatever the optimisation: a call per string, in the installer's
+// size-optimised build, cost more than the copy.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 // One fixed-size move: the source is loaded whole before the store, so a
 // source that runs into the destination is still read as it stood.
-inline void MoveStep(unsigned char* to, const unsigned char* from)
+ALWAYS_INLINE void MoveStep(unsigned char* to, const unsigned char* from)
 {
     unsigned char step[LzwDecoder::COPY_STEP];
     memcpy(step, from, sizeof step);
@@ -14,16 +18,13 @@ inline void MoveStep(unsigned char* to, const unsigned char* from)
 }
 
 // Copies a string of length bytes that ends at or before to, in forward
-// steps, and returns its first byte; up to COPY_STEP - 1 bytes past its end
-// are overwritten with whatever followed the source.
-inline unsigned char CopyString(unsigned char* to, const unsigned char* from, unsigned length)
+// steps; up to COPY_STEP - 1 bytes past its end are overwritten with
+// whatever followed the source.
+ALWAYS_INLINE void CopyString(unsigned char* to, const unsigned char* from, unsigned length)
 {
-    unsigned char step[LzwDecoder::COPY_STEP];
-    memcpy(step, from, sizeof step);
-    memcpy(to, step, sizeof step);
+    MoveStep(to, from);
     for (unsigned i = LzwDecoder::COPY_STEP; i < length; i += LzwDecoder::COPY_STEP)
         MoveStep(to + i, from + i);
-    return step[0];
 }
 
 inline uint32_t Span(uint32_t place, unsigned length) { return place | length << LzwDecoder::PLACE_BITS; }
@@ -44,8 +45,7 @@ inline uint64_t LoadBigEndian(const unsigned char* p)
 
 LzwDecoder::LzwDecoder()
     : file(0),
-      spans(0),
-      links(0),
+      entries(0),
       input(0),
       inPos(0),
       inEnd(0),
@@ -54,7 +54,7 @@ LzwDecoder::LzwDecoder()
       readError(0),
       bits(0),
       count(0),
-      nextCode(0),
+      nextCode(LZW_FIRST_CODE),
       codeWidth(LZW_MIN_WIDTH),
       prevCode(LZW_NO_CODE),
       prevPlace(0),
@@ -67,10 +67,9 @@ LzwDecoder::LzwDecoder()
 void LzwDecoder::Attach(unsigned char* memory, CFile* archive)
 {
     file = archive;
-    spans = (uint32_t*)memory;
-    links = spans + LZW_MAX_CODES;
-    input = (unsigned char*)(links + LZW_MAX_CODES);
-    window = input + INPUT_SIZE;
+    entries = (Entry*)memory;
+    input = memory + TABLE_SIZE;
+    window = memory + WINDOW_OFFSET;
     inPos = inEnd = 0;
     fault = FAULT_NONE;
     readError = 0;
@@ -78,14 +77,14 @@ void LzwDecoder::Attach(unsigned char* memory, CFile* archive)
         window[c] = (unsigned char)c;
     // The clear and end codes are never copied: marking them out of the
     // window sends them to DecodeCode without a test of their own.
-    spans[LZW_CLEAR_CODE] = spans[LZW_END_CODE] = NOT_IN_WINDOW;
+    entries[LZW_CLEAR_CODE].span = entries[LZW_END_CODE].span = NOT_IN_WINDOW;
     BeginEntry();
 }
 
 void LzwDecoder::Detach()
 {
     file = 0;
-    spans = links = 0;
+    entries = 0;
     input = window = 0;
     ended = true;
 }
@@ -131,39 +130,42 @@ bool LzwDecoder::EndCodeStream()
     // that byte must still be read, and otherwise every whole byte it holds
     // past that one goes back. Those bytes all come from the current input
     // block: the block is refilled only when the bit buffer holds fewer
-    // bits than a code, and the next code takes them all.
+    // bits than a code, and the next code takes them all. The padding is
+    // zero bits: anything else is not what a writer of the format wrote,
+    // and shows a stream misread before its end.
+    unsigned padding = count % 8 ? count % 8 : 8;
     if (count == 0) {
         if (inPos == inEnd && !RefillInput())
             return false;
-        ++inPos;
+        bits = (uint64_t)input[inPos++] << 56;
     } else {
         inPos -= (int)((count + 7) / 8 - 1);
     }
+    bool zero = bits >> (64 - padding) == 0;
     bits = 0;
     count = 0;
-    return true;
+    return zero;
 }
 
 void LzwDecoder::BeginEntry()
 {
-    // No dictionary until the entry's clear code: a stream that does not
-    // start with one is damaged, whatever the previous entry left.
-    nextCode = 0;
+    // A new dictionary, whatever the previous entry left.
+    nextCode = LZW_FIRST_CODE;
     codeWidth = LZW_MIN_WIDTH;
     prevCode = LZW_NO_CODE;
     prevPlace = 0;
     bits = 0;
     count = 0;
     out = handed = LITERALS;
-    ended = spans == 0;
-    for (unsigned c = 0; spans && c < LITERALS; ++c)
-        spans[c] = Span(c, 1);
+    ended = entries == 0;
+    for (unsigned c = 0; entries && c < LITERALS; ++c)
+        entries[c].span = Span(c, 1);
 }
 
 void LzwDecoder::AddEntry()
 {
-    spans[nextCode] = Span(prevPlace, LengthOf(spans[prevCode]) + 1);
-    links[nextCode] = prevCode | (uint32_t)window[out] << LINK_BYTE_SHIFT;
+    entries[nextCode].span = Span(prevPlace, LengthOf(entries[prevCode].span) + 1);
+    entries[nextCode].link = prevCode;
     // One bit wider once nextCode reaches 1 << codeWidth.
     if (++nextCode >> codeWidth)
         ++codeWidth;
@@ -172,11 +174,13 @@ void LzwDecoder::AddEntry()
 void LzwDecoder::WriteFromChain(unsigned code, unsigned length)
 {
     unsigned char* to = window + out + length;
-    while (code >= LITERALS) {
-        *--to = (unsigned char)(links[code] >> LINK_BYTE_SHIFT);
-        code = links[code] & 0xFFFF;
+    uint32_t span;
+    while (PlaceOf(span = entries[code].span) == NOT_IN_WINDOW) {
+        *--to = (unsigned char)(entries[code].link >> LINK_BYTE_SHIFT);
+        code = entries[code].link & 0xFFFF;
     }
-    *--to = (unsigned char)code;
+    // Exactly: a fixed-size move would overwrite the bytes just placed.
+    memcpy(to - LengthOf(span), window + PlaceOf(span), LengthOf(span));
 }
 
 bool LzwDecoder::DecodeCode(unsigned code)
@@ -186,10 +190,6 @@ bool LzwDecoder::DecodeCode(unsigned code)
         codeWidth = LZW_MIN_WIDTH;
         prevCode = LZW_NO_CODE;
         return true;
-    }
-    if (nextCode < LZW_FIRST_CODE) {
-        Fail(FAULT_DAMAGED);   // no clear code yet
-        return false;
     }
     if (code == LZW_END_CODE) {
         if (!EndCodeStream())
@@ -210,20 +210,20 @@ bool LzwDecoder::DecodeCode(unsigned code)
     } else if (code == nextCode) {
         // The code just defined: the previous string, which ends at out,
         // and its own first byte.
-        unsigned prevLength = LengthOf(spans[prevCode]);
+        unsigned prevLength = LengthOf(entries[prevCode].span);
         CopyString(window + out, window + prevPlace, prevLength);
         window[out + prevLength] = window[out];
         length = prevLength + 1;
         AddEntry();
     } else {
-        length = LengthOf(spans[code]);
-        if (PlaceOf(spans[code]) == NOT_IN_WINDOW)
+        length = LengthOf(entries[code].span);
+        if (PlaceOf(entries[code].span) == NOT_IN_WINDOW)
             WriteFromChain(code, length);
         else
-            CopyString(window + out, window + PlaceOf(spans[code]), length);
+            CopyString(window + out, window + PlaceOf(entries[code].span), length);
         AddEntry();
     }
-    spans[code] = Span(out, length);
+    entries[code].span = Span(out, length);
     prevCode = code;
     prevPlace = out;
     out += length;
@@ -233,13 +233,14 @@ bool LzwDecoder::DecodeCode(unsigned code)
 void LzwDecoder::DecodeWindow()
 {
     // The common code, one already defined and still in the window after a
-    // previous code, goes through this loop on locals, few enough to stay in
-    // registers; DecodeCode does every other code and any code near the end
-    // of the input block. The locals stand for the fields of the same names
-    // and are written back around each DecodeCode call.
-    unsigned char* const win = window;
-    uint32_t* const span = spans;
-    uint32_t* const link = links;
+    // previous code, goes through this loop on locals; DecodeCode does
+    // every other code and any code near the end of the input block. The
+    // locals stand for the fields of the same names and are written back
+    // around each DecodeCode call. The table, the input and the window are
+    // all reached from base, the memory's start: with one base register
+    // instead of three, the loop's values stay in registers (with a base
+    // each, they were reloaded from the stack at every code).
+    unsigned char* const base = (unsigned char*)entries;
     for (;;) {
         uint64_t b = bits;
         unsigned n = count;
@@ -247,8 +248,10 @@ void LzwDecoder::DecodeWindow()
         const unsigned char* const lastLoad = input + inEnd - 8;
         uint32_t o = out;
         unsigned next = nextCode, width = codeWidth, prev = prevCode;
-        // The span of the previous string, win[prevPlace..o); the new entry
-        // is the same place one byte longer.
+        unsigned wider = 1u << width;   // the next code at which width grows
+        unsigned shift = 64 - width;    // cuts a code from the top of b
+        // The span of the previous string, window[prevPlace..o); the new
+        // entry is the same place one byte longer.
         uint32_t prevSpan = Span(prevPlace, o - prevPlace);
         unsigned code = 0;
         bool haveCode = false;
@@ -259,24 +262,26 @@ void LzwDecoder::DecodeWindow()
             in += (63 - n) >> 3;
             n |= 56;
             for (int k = 0; k < CODES_PER_REFILL; ++k) {
-                code = (unsigned)(b >> (64 - width));
-                b <<= width;
-                n -= width;
+                code = (unsigned)(b >> shift);
                 uint32_t found;
-                if (code >= next || PlaceOf(found = span[code]) == NOT_IN_WINDOW) {
+                if (code >= next || PlaceOf(found = ((Entry*)base)[code].span) == NOT_IN_WINDOW) {
                     haveCode = true;
                     break;
                 }
+                b <<= width;
+                n -= width;
                 unsigned length = LengthOf(found);
-                unsigned char first = CopyString(win + o, win + PlaceOf(found), length);
-                span[next] = prevSpan + (1u << PLACE_BITS);
-                link[next] = prev | (uint32_t)first << LINK_BYTE_SHIFT;
+                CopyString(base + WINDOW_OFFSET + o, base + WINDOW_OFFSET + PlaceOf(found), length);
+                ((Entry*)base)[next].span = prevSpan + (1u << PLACE_BITS);
+                ((Entry*)base)[next].link = prev;
                 prevSpan = Span(o, length);
-                span[code] = prevSpan;
+                ((Entry*)base)[code].span = prevSpan;
                 prev = code;
                 o += length;
-                if (++next >> width) {
+                if (++next == wider) {
                     ++width;
+                    --shift;
+                    wider <<= 1;
                     if (next == LZW_MAX_CODES) {
                         fast = false;
                         break;
@@ -286,6 +291,9 @@ void LzwDecoder::DecodeWindow()
             if (haveCode)
                 break;
         }
+        // A code cut in the fast loop stays in the bit buffer: the general
+        // path reads it again, even past DECODE_LIMIT, as the slack holds
+        // the strings of one refill.
         bits = b;
         count = n;
         inPos = (int)(in - input);
@@ -294,20 +302,16 @@ void LzwDecoder::DecodeWindow()
         codeWidth = width;
         prevCode = prev;
         prevPlace = PlaceOf(prevSpan);
-        // A code cut in the fast loop is decoded even past DECODE_LIMIT: the
-        // slack holds the strings of one refill.
-        if (!haveCode) {
-            if (out >= DECODE_LIMIT)
-                return;
-            if (!FillBits(codeWidth)) {
-                Fail(FAULT_DAMAGED);
-                ended = true;
-                return;
-            }
-            code = (unsigned)(bits >> (64 - codeWidth));
-            bits <<= codeWidth;
-            count -= codeWidth;
+        if (!haveCode && out >= DECODE_LIMIT)
+            return;
+        if (!FillBits(codeWidth)) {
+            Fail(FAULT_DAMAGED);
+            ended = true;
+            return;
         }
+        code = (unsigned)(bits >> (64 - codeWidth));
+        bits <<= codeWidth;
+        count -= codeWidth;
         if (!DecodeCode(code)) {
             ended = true;
             return;
@@ -319,17 +323,23 @@ void LzwDecoder::MoveWindow()
 {
     uint32_t keep = handed - HISTORY;
     uint32_t shift = keep - LITERALS;
+    for (unsigned c = 0; c < LITERALS; ++c)
+        entries[c].span = Span(c, 1);
+    for (unsigned c = LZW_FIRST_CODE; c < nextCode; ++c) {
+        uint32_t span = entries[c].span, place = PlaceOf(span);
+        if (place == NOT_IN_WINDOW)
+            continue;
+        if (place >= keep) {
+            entries[c].span = span - shift;
+            continue;
+        }
+        entries[c].span = Span(NOT_IN_WINDOW, LengthOf(span));
+        entries[c].link = (entries[c].link & 0xFFFF) | (uint32_t)window[place + LengthOf(span) - 1] << LINK_BYTE_SHIFT;
+    }
     memmove(window + LITERALS, window + keep, out - keep);
     out -= shift;
     handed -= shift;
     prevPlace -= shift;
-    for (unsigned c = 0; c < LITERALS; ++c)
-        spans[c] = Span(c, 1);
-    for (unsigned c = LZW_FIRST_CODE; c < nextCode; ++c) {
-        uint32_t place = PlaceOf(spans[c]);
-        place = place == NOT_IN_WINDOW || place < keep ? NOT_IN_WINDOW : place - shift;
-        spans[c] = Span(place, LengthOf(spans[c]));
-    }
 }
 
 unsigned long LzwDecoder::Decode(unsigned long most, const unsigned char** bytes)

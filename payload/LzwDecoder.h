@@ -7,10 +7,13 @@
 // Only a string that has left the window is rebuilt from its prefix chain.
 // Copies move 16 bytes at a time into slack past the window's end.
 //
-// A stream that breaks the format ends the entry as damaged instead of being
-// decoded somehow: no clear code first, a dictionary code with no previous
-// code, a code above the next free code, a code that needs a new entry when
-// the dictionary is full, or an archive that ends early. Every table access
+// An entry starts with an empty dictionary, as after a clear code: the
+// packer writes a clear code first, and a stream without one decodes the
+// same. A stream that breaks the format ends the entry as damaged instead of
+// being decoded somehow: a dictionary code with no previous code, a code
+// above the next free code, a code that needs a new entry when the
+// dictionary is full, padding after the end code that is not zero, or an
+// archive that ends early. Every table access
 // happens after the code's range check, so no input reads or writes out of
 // bounds, and every code consumes input, so none loops.
 //
@@ -50,7 +53,11 @@ public:
         // A link is the code of the string an entry extends in its low 16
         // bits and the byte it appends above them.
         LINK_BYTE_SHIFT = 16,
-        MEMORY_SIZE = LZW_MAX_CODES * 2 * 4 + INPUT_SIZE + WINDOW_SIZE
+        // The memory: the table of entries, the input block, the window. The
+        // fast loop reaches all three from one register, the table's start.
+        TABLE_SIZE = LZW_MAX_CODES * 8,
+        WINDOW_OFFSET = TABLE_SIZE + INPUT_SIZE,
+        MEMORY_SIZE = WINDOW_OFFSET + WINDOW_SIZE
     };
     static_assert(WINDOW_SIZE <= NOT_IN_WINDOW, "every window offset fits a span's place");
 
@@ -90,7 +97,7 @@ private:
     bool FillBits(unsigned need);
     // After the end code: skips the padding and gives the input back the
     // whole bytes the bit buffer holds past it; false when the padding byte
-    // is missing.
+    // is missing or its padding bits are not zero.
     bool EndCodeStream();
     // Decodes codes until the window reaches DECODE_LIMIT or the entry ends.
     void DecodeWindow();
@@ -99,12 +106,15 @@ private:
     // string no longer in the window, bad codes, and the codes near the end
     // of an input block. False when the entry has ended.
     bool DecodeCode(unsigned code);
-    // Places code's string at out by walking its prefix chain.
+    // Places code's string at out: its end from its prefix chain, back to
+    // the first code on the chain that is still in the window, and that
+    // code's string from there.
     void WriteFromChain(unsigned code, unsigned length);
     // The entry for the previous string followed by the first byte at out.
     void AddEntry();
     // Keeps the last HISTORY bytes before handed, and the bytes not yet
-    // handed out, and moves them to the window's start.
+    // handed out, and moves them to the window's start; a string that
+    // leaves the window keeps its last byte in its link.
     void MoveWindow();
     void Fail(Fault what)
     {
@@ -114,12 +124,17 @@ private:
 
     // Per archive.
     CFile* file;
-    // LZW_MAX_CODES each, indexed by code. A code below nextCode has the span
-    // of its string's last copy in the window, NOT_IN_WINDOW once that has
-    // left it; 0-255 span their byte in the literal table or a later copy;
-    // 256 and 257 are always NOT_IN_WINDOW. Codes from 258 up have links.
-    uint32_t* spans;
-    uint32_t* links;
+    // LZW_MAX_CODES, indexed by code. A code below nextCode has the span of
+    // its string's last copy in the window, NOT_IN_WINDOW once that has left
+    // it; 0-255 span their byte in the literal table or a later copy; 256
+    // and 257 are always NOT_IN_WINDOW. Codes from 258 up have a link: the
+    // code of the string they extend, and, once their span has left the
+    // window, their last byte (a string in the window has it there).
+    struct Entry {
+        uint32_t span;
+        uint32_t link;
+    };
+    Entry* entries;
     unsigned char* input;       // INPUT_SIZE bytes, the block of the archive being read
     int inPos;                  // next byte, 0 to inEnd
     int inEnd;                  // bytes the last read delivered
@@ -133,7 +148,7 @@ private:
     // Per entry.
     uint64_t bits;              // unread stream bits, from the top; below count only stream bits or zeros
     unsigned count;             // bits valid in bits, 0-63
-    unsigned nextCode;          // 258-8192 after a clear; 0 until the entry's first clear
+    unsigned nextCode;          // 258-8192
     unsigned codeWidth;         // 9-13, 14 once the dictionary is full; nextCode <= 1 << codeWidth
     unsigned prevCode;          // LZW_NO_CODE right after a clear
     uint32_t prevPlace;         // window offset where the previous string was written

@@ -34,7 +34,9 @@ enum {
 
 }
 
-LzwEncoder::LzwEncoder() : window(WINDOW_SIZE), codes(CODE_BATCH) {}
+LzwEncoder::LzwEncoder() : out(new LzwBitWriter), window(WINDOW_SIZE), codes(CODE_BATCH) {}
+
+LzwEncoder::~LzwEncoder() = default;
 
 LzwEncoder::State LzwEncoder::Cleared()
 {
@@ -124,16 +126,35 @@ size_t LzwEncoder::Block(const unsigned char* data, size_t available, size_t sto
     size_t coded = Parse<Bounded>(data, available, stopAt);
     if (2 * parsedBits <= CLEAR_ABOVE_HALF_BITS * coded)
         return coded;
+    // The entry's last block: a clear can pay back only inside it and in
+    // the end code's width, so it is kept only where the block comes out
+    // smaller with it.
+    bool last = Bounded && available <= BLOCK;
+    uint32_t kept[2 * BLOCK + 1];
+    size_t keptCount = codeCount - first, keptBits = parsedBits + state.readerWidth;
+    State keptState = state;
+    if (last)
+        std::copy(codes.begin() + first, codes.begin() + codeCount, kept);
     codeCount = first;
     codes[codeCount++] = width << 16 | LZW_CLEAR_CODE;
     dictionary.Empty(state.nextCode);
     state = Cleared();
-    return Parse<Bounded>(data, available, stopAt);
+    coded = Parse<Bounded>(data, available, stopAt);
+    if (last && width + parsedBits + state.readerWidth >= keptBits) {
+        // Nothing follows but the end code: the dictionary is left empty.
+        dictionary.Empty(state.nextCode);
+        std::copy(kept, kept + keptCount, codes.begin() + first);
+        codeCount = first + keptCount;
+        state = keptState;
+    }
+    return coded;
 }
 
 void LzwEncoder::Encode(const Source& source, const Sink& sink)
 {
-    LzwBitWriter out;
+    // One bit writer for every entry: most entries are small files, and a
+    // new writer's buffer cost each of them a 64 KB fill.
+    LzwBitWriter& out = *this->out;
     size_t pos = 0, end = 0;
     bool sourceEnded = false;
     // Every entry starts with a clear code and an empty dictionary.
@@ -154,7 +175,9 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
         }
         if (pos == end)
             break;
-        // Up to where the look-ahead still has its bytes, or to the end.
+        // Up to where the look-ahead still has its bytes, with no bounds
+        // checked; in the last WINDOW_LOOKAHEAD bytes of an entry, checked,
+        // up to the end.
         size_t stopAt = sourceEnded ? end - pos : end - pos - WINDOW_LOOKAHEAD + 1;
         pos += sourceEnded ? Block<true>(window.data() + pos, end - pos, stopAt)
                            : Block<false>(window.data() + pos, end - pos, stopAt);
@@ -169,6 +192,7 @@ void LzwEncoder::Encode(const Source& source, const Sink& sink)
     out.PutCodes(codes.data(), codeCount);
     out.Pad();
     sink(out.Data(), out.Size());
+    out.Drop();
 }
 
 std::vector<unsigned char> LzwEncode(const unsigned char* data, size_t size)

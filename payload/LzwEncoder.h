@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class LzwBitWriter;
@@ -27,6 +28,7 @@ public:
     using Sink = std::function<void(const unsigned char* bytes, size_t size)>;
 
     LzwEncoder();
+    ~LzwEncoder();
     void Encode(const Source& source, const Sink& sink);
 
 private:
@@ -62,6 +64,7 @@ private:
 
     LzwDictionary dictionary;
     State state = Cleared();
+    std::unique_ptr<LzwBitWriter> out;   // empty between entries
     std::vector<unsigned char> window;
     std::vector<uint32_t> codes;       // width << 16 | code, not yet packed
     size_t codeCount = 0;

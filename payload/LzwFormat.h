@@ -5,8 +5,11 @@
 // entry, 258 and up are dictionary strings in the order they are added.
 // Bits are packed most significant first; codes start 9 bits wide and grow
 // by one bit when the reader's next free code reaches 512, 1024, 2048 and
-// 4096. After the end code, zero bits pad to the next byte boundary, a
-// whole zero byte when the end code already ends on one.
+// 4096. An entry starts with an empty dictionary, as after a clear code:
+// writers put a clear code first all the same, and readers take a stream
+// without one alike. After the end code, zero bits pad to the next byte
+// boundary, a whole zero byte when the end code already ends on one; a
+// reader refuses padding that is not zero.
 #pragma once
 
 enum {

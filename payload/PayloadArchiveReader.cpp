@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-PayloadArchiveReader::PayloadArchiveReader() : memory(0), chunkBuffer(0)
+PayloadArchiveReader::PayloadArchiveReader() : memory(0)
 {
     SetStampText("");
 }
@@ -28,27 +28,35 @@ int PayloadArchiveReader::ExtractArchive(const char* archivePath, const char* fo
 {
     CWaitCursor waitCursor;
 
-    // 1. Open the archive and allocate the buffers.
+    // 1. Open the archive, allocate the buffers and start the writer.
     if (!OpenArchive(archivePath))
         return 0;
+    ChunkWriter writer;
+    if (!writer.Start(CHUNK_CAPACITY)) {
+        CloseArchive();
+        return 0;
+    }
 
     // 2. Every output path starts with the folder and one separator.
     CString prefix = FolderPrefix(folder);
 
-    // 3. Each entry in turn, until the zero length byte.
+    // 3. Each entry in turn, until the zero length byte; the answer waits
+    //    until every file is written. A failure stops the decoding, and the
+    //    first one in the archive's order is shown.
     for (;;) {
         CString name;
-        int found = ReadEntryName(name);
-        if (found <= 0) {
+        int found = NextEntryName(name);
+        if (found == 0 && writer.Finish() == ChunkWriter::FAILURE_NONE) {
             CloseArchive();
-            return found == 0;
+            return 1;
         }
-        if (!OutputFileName(name, serverName)) {
+        if (found > 0 && !OutputFileName(name, serverName) && writer.Finish() == ChunkWriter::FAILURE_NONE) {
             ShowMessage(IDS_BAD_ENTRY_NAME, archivePath, name.GetString());
             CloseArchive();
             return 0;
         }
-        if (!ExtractEntry(prefix + name)) {
+        if (found <= 0 || writer.Failed() || !ExtractEntry(writer, prefix + name)) {
+            ReportFailure(writer);
             CloseArchive();
             return 0;
         }
@@ -64,8 +72,7 @@ int PayloadArchiveReader::OpenArchive(const char* path)
         return 0;
     }
     memory = (unsigned char*)malloc(LzwDecoder::MEMORY_SIZE);
-    chunkBuffer = (unsigned char*)malloc(CHUNK_CAPACITY);
-    if (!memory || !chunkBuffer)
+    if (!memory)
         return 0;
     decoder.Attach(memory, &archiveFile);
     return 1;
@@ -73,55 +80,61 @@ int PayloadArchiveReader::OpenArchive(const char* path)
 
 int PayloadArchiveReader::ReadEntryName(CString& name)
 {
+    int found = NextEntryName(name);
+    if (found < 0)
+        ReportFault();
+    return found;
+}
+
+int PayloadArchiveReader::NextEntryName(CString& name)
+{
     char bytes[255];
     unsigned length = decoder.ReadByte();
     for (unsigned i = 0; i < length; ++i)
         bytes[i] = (char)decoder.ReadByte();
-    if (GetFault() != FAULT_NONE) {
-        ReportFault();
+    if (GetFault() != FAULT_NONE)
         return -1;
-    }
     if (length == 0)
         return 0;
     name = CString(bytes, length);
     return 1;
 }
 
-int PayloadArchiveReader::ExtractEntry(const char* outputPath)
+bool PayloadArchiveReader::ExtractEntry(ChunkWriter& writer, const char* outputPath)
 {
-    // 1. Create the output file.
-    CFile output;
-    if (output.CreateAlways(outputPath) != 0) {
-        ShowMessage(IDS_CANNOT_CREATE, outputPath);
-        return 0;
-    }
-
-    // 2. Reset the decoder for the entry.
+    // 1. Reset the decoder for the entry.
     BeginEntry();
 
-    // 3. Decode, stamp and write chunk by chunk, until a short chunk.
-    FileError error = 0;
+    // 2. Decode and stamp chunk by chunk, until a short chunk, and hand each
+    //    to the writer: the first creates the file, the last closes it.
+    const char* path = outputPath;
     unsigned long length;
     do {
-        length = DecodeChunk(chunkBuffer, CHUNK_CAPACITY);
-        if (GetFault() != FAULT_NONE)
-            break;
-        ApplyStampFilter(chunkBuffer, length);
-        error = output.Write(chunkBuffer, length);
-    } while (!error && length == CHUNK_CAPACITY);
+        unsigned char* chunk = writer.Chunk();
+        length = DecodeChunk(chunk, CHUNK_CAPACITY);
+        if (GetFault() != FAULT_NONE) {
+            writer.Abandon(path);
+            return false;
+        }
+        ApplyStampFilter(chunk, length);
+        writer.Put(path, length, length < CHUNK_CAPACITY);
+        path = 0;
+    } while (length == CHUNK_CAPACITY && !writer.Failed());
+    return length < CHUNK_CAPACITY;
+}
 
-    // 4. Close; a file that could not be completed is removed.
-    if (!error)
-        error = output.Close();
-    if (!error && GetFault() == FAULT_NONE)
-        return 1;
-    output.Close();
-    CFile::Remove(outputPath);
-    if (error)
-        ShowMessage(IDS_WRITE_FAILED, outputPath, SystemErrorText(error).GetString());
-    else
+void PayloadArchiveReader::ReportFailure(ChunkWriter& writer)
+{
+    switch (writer.Finish()) {
+    case ChunkWriter::FAILURE_CREATE:
+        ShowMessage(IDS_CANNOT_CREATE, writer.FailedPath().GetString());
+        break;
+    case ChunkWriter::FAILURE_WRITE:
+        ShowMessage(IDS_WRITE_FAILED, writer.FailedPath().GetString(), SystemErrorText(writer.GetError()).GetString());
+        break;
+    default:
         ReportFault();
-    return 0;
+    }
 }
 
 unsigned long PayloadArchiveReader::DecodeChunk(unsigned char* buffer, unsigned long capacity)
@@ -151,7 +164,5 @@ void PayloadArchiveReader::CloseArchive()
     decoder.Detach();
     archiveFile.Close();
     free(memory);
-    free(chunkBuffer);
     memory = 0;
-    chunkBuffer = 0;
 }

@@ -5,10 +5,14 @@
 // length byte ends it. Every decoded byte passes through the stamp filter,
 // which can overwrite the bytes after a fixed marker with a stamp text.
 //
+// The files are written behind the decoding, by a ChunkWriter: the decoder
+// fills one chunk while the chunks before it are written.
+//
 // Memory is fixed per archive: the buffers are allocated when the archive is
 // opened and released when it is closed, whatever the size of the entries.
 #pragma once
 
+#include "ChunkWriter.h"
 #include "File.h"
 #include "LzwDecoder.h"
 #include "String.h"
@@ -32,11 +36,9 @@ public:
     // one). The entry "MailWarden.exe" (any case) is written as serverName,
     // with ".exe" added when it lacks that ending; a null serverName renames
     // nothing. Shows its own messages; nonzero when every entry was written.
-    // Files of entries written before a failure stay.
+    // Files of entries written before a failure stay; the file of the entry
+    // that failed is removed.
     int ExtractArchive(const char* archivePath, const char* folder, const char* serverName);
-    // Decodes the next entry of the open archive into a new file; nonzero on
-    // success. On failure the message is shown and the file is removed.
-    int ExtractEntry(const char* outputPath);
     // Closes the archive and releases the buffers; safe to call twice.
     void CloseArchive();
 
@@ -48,7 +50,7 @@ public:
 
     // Steps of ExtractArchive, public for the host tool that lists archives.
     // OpenArchive shows message 3 when the file cannot be opened and returns
-    // zero, also when a buffer cannot be allocated.
+    // zero, also when the decoder's memory cannot be allocated.
     int OpenArchive(const char* archivePath);
     // 1 with the next entry's name, 0 at the archive's end (the zero length
     // byte), -1 when the archive is damaged or unreadable (message shown).
@@ -68,10 +70,19 @@ private:
     PayloadArchiveReader(const PayloadArchiveReader&);
     PayloadArchiveReader& operator=(const PayloadArchiveReader&);
 
+    // ReadEntryName without the message.
+    int NextEntryName(CString& name);
+    // Decodes the next entry of the open archive into chunks of writer, for
+    // the file at outputPath; false when the stream broke or the writer
+    // failed, with nothing shown yet.
+    bool ExtractEntry(ChunkWriter& writer, const char* outputPath);
+    // Shows the message of the first failure: the writer's, earlier in the
+    // archive, before the decoder's.
+    void ReportFailure(ChunkWriter& writer);
+
     CFile archiveFile;
     char stampText[STAMP_TEXT_SIZE];
     LzwDecoder decoder;            // reads archiveFile, works in memory
     unsigned char* memory;         // LzwDecoder::MEMORY_SIZE bytes while an archive is open
-    unsigned char* chunkBuffer;    // CHUNK_CAPACITY bytes, one for all entries
     CString archivePath;           // named by the messages about the archive
 };

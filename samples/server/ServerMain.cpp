@@ -7,6 +7,7 @@
 //
 // The switch spares a program start the dispatcher's attempt to reach the
 // service control manager, which Wine answers only after a 10-second wait.
+#include "SampleLog.h"
 #include "Server.h"
 #include "ServiceMode.h"
 
@@ -16,6 +17,9 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // The process's first moment: with "started", the server's own start
+    // time, which the downtime benchmark sets beside an upgrade's outage.
+    LogEvent(serverLogName, "launched");
     bool serviceSwitch = __argc > 1 && strcmp(__argv[1], "-service") == 0;
     if (!serviceSwitch || !RunAsService())
         RunServer("program");

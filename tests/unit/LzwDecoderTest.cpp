@@ -229,13 +229,22 @@ TEST(LzwDecoder, StreamsThatBreakTheFormatAreDamaged)
         stream.Code(LZW_CLEAR_CODE, 9);
         PutLiterals(stream, ignored, literalsToFill);
     };
+    // A stream with bits set in its last byte.
+    auto lastByteOr = [](Bytes bytes, unsigned char set) {
+        bytes.back() |= set;
+        return bytes;
+    };
     struct Case {
         const char* description;
         Bytes stream;
         bool damaged;
+        Bytes decoded;   // when not damaged
     } cases[] = {
-        {"no clear code first", CodeStream().Code('a', 9).End(9), true},
-        {"end code without clear code", CodeStream().End(9), true},
+        // An entry starts with a new dictionary, with or without a clear.
+        {"no clear code first", CodeStream().Code('a', 9).Code(258, 9).Code('b', 9).Code(259, 9).End(9), false,
+         BytesOf("aaabaab")},
+        {"end code without clear code", CodeStream().End(9), false, {}},
+        {"dictionary code first, without clear code", CodeStream().Code(258, 9).End(9), true},
         {"dictionary code with no previous code",
          CodeStream().Code(LZW_CLEAR_CODE, 9).Code(258, 9).End(9), true},
         {"dictionary code after a clear code mid-stream",
@@ -253,6 +262,17 @@ TEST(LzwDecoder, StreamsThatBreakTheFormatAreDamaged)
              bytes.pop_back();   // the whole zero byte after a code ending on a byte boundary
              return bytes;
          }(), true},
+        // Padding of 5 bits after 27, and a whole byte after 72: the
+        // format's padding is zero bits, anything else is a misread stream.
+        {"padding bits in the end code's byte, zero", CodeStream().Code(LZW_CLEAR_CODE, 9).Code('a', 9).End(9), false,
+         BytesOf("a")},
+        {"padding bits in the end code's byte, the last one set",
+         lastByteOr(CodeStream().Code(LZW_CLEAR_CODE, 9).Code('a', 9).End(9), 0x01), true},
+        {"padding byte of its own, not zero",
+         lastByteOr(CodeStream().Code(LZW_CLEAR_CODE, 9).Code('a', 9).Code('b', 9).Code('c', 9).Code('d', 9)
+                        .Code('e', 9).Code('f', 9).End(9),
+                    0x80),
+         true},
         {"empty file", Bytes(), true},
         {"new entry when the dictionary is full", [&] {
              CodeStream stream;
@@ -263,7 +283,7 @@ TEST(LzwDecoder, StreamsThatBreakTheFormatAreDamaged)
              CodeStream stream;
              fullDictionary(stream);
              return stream.Code(LZW_CLEAR_CODE, 14).Code('a', 9).End(9);
-         }(), false},
+         }(), false, {}},
     };
     for (const Case& c : cases) {
         Decoded decoded = Decode(c.stream, PayloadArchiveReader::CHUNK_CAPACITY);
@@ -271,5 +291,7 @@ TEST(LzwDecoder, StreamsThatBreakTheFormatAreDamaged)
                   decoded.fault)
             << c.description;
         EXPECT_LT(decoded.results.back(), PayloadArchiveReader::CHUNK_CAPACITY) << c.description;
+        if (!c.damaged && !c.decoded.empty())
+            EXPECT_EQ(c.decoded, decoded.bytes) << c.description;
     }
 }

@@ -95,6 +95,10 @@ struct FormatReader {
     const Bytes& stream;
     size_t bit = 0;
     unsigned clears = 0, maxCode = 0, duplicates = 0;
+    // The last clear code after the first: the width it was read at, where
+    // it starts, and the bytes decoded before it.
+    unsigned lastClearWidth = 0;
+    size_t lastClearBit = 0, bytesBeforeLastClear = 0;
 
     unsigned Read(unsigned width)
     {
@@ -116,6 +120,7 @@ struct FormatReader {
             ASSERT_LE(bit, stream.size() * 8) << "the stream ends before its end code";
             unsigned code = Read(width);
             if (code == LZW_CLEAR_CODE) {
+                lastClearWidth = width, lastClearBit = bit - width, bytesBeforeLastClear = out.size();
                 ++clears, width = 9, next = LZW_FIRST_CODE, previous = LZW_NO_CODE;
                 defined.clear();
                 continue;
@@ -203,6 +208,35 @@ TEST(LzwRoundTrip, BytesThatDoNotCompressTakeLessThanTenBitsEach)
         size_t size = LzwEncode(noise.data(), noise.size()).size();
         EXPECT_LT(size * 8, noise.size() * 10) << values << " values: " << size << " bytes";
     }
+}
+
+TEST(LzwRoundTrip, NoClearInTheLastBlockWhereItCannotPayBack)
+{
+    // Noise has the dictionary code little but literals, and the writer
+    // clears its dictionary once codes are 10 bits wide. A clear in the
+    // entry's last block of 32 bytes pays back only there: it and the codes
+    // after it, the end code's included, must take fewer bits than the
+    // literals and the end code at the width before it.
+    std::mt19937 random(11);
+    Bytes noise(3000);
+    for (auto& b : noise)
+        b = (unsigned char)random();
+    unsigned lateClears = 0;
+    for (size_t size = 2000; size < 3000; size += 7) {
+        Bytes stream = LzwEncode(noise.data(), size);
+        FormatReader reader{stream};
+        Bytes decoded;
+        reader.Decode(decoded);
+        ASSERT_FALSE(testing::Test::HasFatalFailure()) << size;
+        ASSERT_TRUE(decoded == Bytes(noise.begin(), noise.begin() + size)) << size;
+        size_t after = size - reader.bytesBeforeLastClear;
+        if (reader.clears < 2 || after >= 32)
+            continue;
+        ++lateClears;
+        EXPECT_LT(reader.bit - reader.lastClearBit, (after + 1) * reader.lastClearWidth)
+            << size << " bytes: a clear " << after << " bytes before the end, read at " << reader.lastClearWidth << " bits";
+    }
+    EXPECT_GT(lateClears, 0u) << "no entry cleared in its last block: the cases test nothing";
 }
 
 TEST(LzwRoundTrip, ShorterPhrasesMakeSmallerStreamsThanTheLongestMatch)

@@ -162,17 +162,34 @@ TEST(PayloadArchiveReader, MissingArchiveShowsString3)
 
 TEST(PayloadArchiveReader, OutputThatCannotBeCreatedShowsString4AndStops)
 {
-    ScratchFolder scratch, out;
-    WriteFile(scratch.File("a"),
-              ArchiveBytes().Entry("first", Stream("1")).Entry("busy", Stream("2")).Entry("third", Stream("3")).End());
-    std::filesystem::create_directory(out.File("busy"));
+    // The files are written behind the decoding: the entries after the one
+    // that fails may be decoded already, but no file is made for them, and
+    // the message is the first failure's, even where a later entry is
+    // damaged or badly named.
+    struct Case {
+        const char* description;
+        Bytes third;
+    } cases[] = {
+        {"third entry whole", ArchiveBytes().Entry("third", Stream("3")).bytes},
+        {"third entry damaged", ArchiveBytes().Entry("third", CodeStream().Code(300, 9).End(9)).bytes},
+        {"third entry badly named", ArchiveBytes().Entry("..", Stream("3")).bytes},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch, out;
+        Bytes archive = ArchiveBytes().Entry("first", Stream("1")).Entry("busy", Stream(std::string(200000, '2'))).bytes;
+        archive.insert(archive.end(), c.third.begin(), c.third.end());
+        archive.push_back(0);
+        WriteFile(scratch.File("a"), archive);
+        std::filesystem::create_directory(out.File("busy"));
 
-    Extraction extraction = Extract(scratch.File("a"), out.Folder());
-    EXPECT_EQ(0, extraction.result);
-    EXPECT_EQ("Couldn't create the file '" + out.File("busy") +
-                  "'\nMake sure that the file is not in use, and/or that the disk is not write protected.",
-              extraction.message);
-    EXPECT_EQ((std::vector<std::string>{"busy", "first"}), out.Names());
+        Extraction extraction = Extract(scratch.File("a"), out.Folder());
+        EXPECT_EQ(0, extraction.result) << c.description;
+        EXPECT_EQ("Couldn't create the file '" + out.File("busy") +
+                      "'\nMake sure that the file is not in use, and/or that the disk is not write protected.",
+                  extraction.message)
+            << c.description;
+        EXPECT_EQ((std::vector<std::string>{"busy", "first"}), out.Names()) << c.description;
+    }
 }
 
 TEST(PayloadArchiveReader, EntryNameThatLeavesTheFolderIsRefused)
@@ -246,8 +263,9 @@ TEST(PayloadArchiveReader, DamagedArchiveIsNamedAndItsPartialFileRemoved)
              return bytes;
          }(), {"kept"}},
         {"breaks the code stream", ArchiveBytes().Entry("kept", Stream("first")).Entry("cut", CodeStream().Code(300, 9).End(9)).End(), {"kept"}},
-        // The first entry's dictionary is gone: the second must clear first.
-        {"a later entry starts with a literal", ArchiveBytes().Entry("kept", Stream("abababab")).Entry("cut", CodeStream().Code('a', 9).Code(258, 9).End(9)).End(), {"kept"}},
+        // Each entry starts with a new dictionary: 259 ("ba") of the first
+        // is not defined in the second, which has no clear code of its own.
+        {"a later entry uses an earlier one's dictionary", ArchiveBytes().Entry("kept", Stream("abababab")).Entry("cut", CodeStream().Code('a', 9).Code(259, 9).End(9)).End(), {"kept"}},
     };
     for (const Case& c : cases) {
         ScratchFolder scratch, out;
