@@ -8,22 +8,23 @@
 //   <install>\mw_stage.~\old\      each replaced file, kept aside
 //   <install>\mw_stage.~\journal   what the swap replaces (UpgradeJournal.h)
 //
-// Commit flushes the staged files, writes and flushes the journal (each
-// name with the new file's size and CRC-32 and whether an old file was
-// there), flushes the volume, then for each name moves the installed file
-// (if any) into old\ and the new one into place, flushes the volume again
-// and removes the journal (that is the commit point), and flushes once more
-// before the stage goes. Any failure before the commit point puts every old
-// file back.
+// Commit flushes the staged files, flushes the volume, writes and flushes
+// the journal (each name with the new file's size and CRC-32, and the size
+// and CRC-32 of the installed file it replaces, if any), flushes the volume,
+// then for each name moves the installed file (if any) into old\ and the
+// new one into place, flushes the volume again and removes the journal
+// (that is the commit point), and flushes once more before the stage goes.
+// A folder where the new version has a file is refused before anything
+// moves. Any failure before the commit point puts every old file back.
 //
 // Where each file stands tells how far the swap got: new\<name> present
 // means not yet moved in, old\<name> present means the installed file was
 // set aside. Undo first checks that the folder is the one the journal
-// describes (the file in place is the recorded new file wherever it is to
-// move away), then moves each new file back into new\ and each set-aside
-// file back into place; it can run any number of times. Recover, run before
-// anything else by every start of the installer, leaves a stage that
-// another run holds alone, undoes a swap whose whole journal it finds,
+// describes (each file is the recorded new or old one); a mend of an
+// earlier run's swap then checks that every file it must move can move;
+// only then does it move each new file back into new\ and each set-aside
+// file back into place. It can run any number of times. Recover, run by every start of the installer before it changes
+// anything, leaves a stage that another run holds alone, undoes a swap whose whole journal it finds,
 // refuses a journal it cannot read or trust (touching nothing), and
 // otherwise removes the stage: a stage without a journal (or with a torn
 // one) is a staging that never touched the installation, or a commit that
@@ -51,6 +52,9 @@ public:
     // place, since the stage stands there: such an archive is undone like
     // any other failure.
     static const char* const stageName;
+    // The largest journal a commit writes and the recovery reads; a swap
+    // whose journal would be longer is refused before anything moves.
+    static const unsigned long journalMaxBytes;
 
     UpgradeTransaction(FileSystem& fileSystem, const char* installFolder);
     ~UpgradeTransaction();   // lets go of the stage's lock
@@ -83,9 +87,16 @@ private:
     // one of the journal's names is not a plain file name or does not
     // match the folder (Matches).
     bool JournalMatches(const CString& journal);
-    Outcome Undo(const CString& journal);
-    // Writes the journal of the staged files, flushed with them.
-    FileError WriteJournal(CString& journal);
+    // checkFirst: only once every move it needs can be made (CanUndo).
+    Outcome Undo(const CString& journal, bool checkFirst);
+    // The journal of the staged files, each flushed; false, with its
+    // message shown, when one cannot be read or flushed, a folder stands
+    // where one goes, or the journal would be too long to read back.
+    bool ComposeJournal(CString& journal);
+    // The first phase of an undo: true when every move it needs can be
+    // made; otherwise notPutBack holds each name it would move.
+    bool CanUndo(const CString& journal);
+    bool HasFingerprint(const char* path, unsigned long size, unsigned long crc);
     bool SwapIn(const CString& name);
     // The folder is as the journal's entry leaves it at some point of a swap
     // or an undo: where a file is to move away, it is the recorded one, and

@@ -261,11 +261,12 @@ def undo_that_cannot_finish(s):
 
 def crafted_journal(names):
     """A whole journal (its CRC-32 right) that names each of names, as if an
-    old file was there and the new one were 6 bytes."""
-    body = b"MWJ2"
+    old file of 5 bytes was there and the new one were 6 bytes."""
+    body = b"MWJ3"
     for name in names:
         encoded = name.encode("latin-1")
-        body += bytes([len(encoded)]) + encoded + (6).to_bytes(4, "little") + (0).to_bytes(4, "little") + b"\1"
+        body += (bytes([len(encoded)]) + encoded + (6).to_bytes(4, "little") + (0).to_bytes(4, "little") + b"\1"
+                 + (5).to_bytes(4, "little") + (0).to_bytes(4, "little"))
     body += b"\0"
     return body + zlib.crc32(body).to_bytes(4, "little")
 
