@@ -23,7 +23,9 @@
     TEXT(28, IDS_JOURNAL_BAD_NAME, "The journal '%s' names '%s', which is not a plain file name: nothing was changed.") \
     TEXT(29, IDS_JOURNAL_MISMATCH, "The journal '%s' does not match the file '%s': nothing was changed.") \
     TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.") \
-    TEXT(31, IDS_FOLDER_IN_THE_WAY, "'%s' is a folder, and the new version has a file of that name: nothing was changed.")
+    TEXT(31, IDS_FOLDER_IN_THE_WAY, "'%s' is a folder, and the new version has a file of that name: nothing was changed.") \
+    TEXT(32, IDS_SERVER_NOT_RUNNING, "The installation in '%s' was upgraded, but its server '%s' could not be started.") \
+    TEXT(33, IDS_NEW_SERVER_FAILED, "The new server '%s' did not keep running for %u seconds after its start: the upgrade is undone.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

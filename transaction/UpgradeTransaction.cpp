@@ -26,6 +26,8 @@ UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folde
     oldFolder = FileSystem::Child(stageFolder, "old");
     journalPath = FileSystem::Child(stageFolder, "journal");
     lockPath = FileSystem::Child(stageFolder, "lock");
+    stopPath = FileSystem::Child(stageFolder, "stopped");
+    messagesPath = FileSystem::Child(stageFolder, "messages");
 }
 
 UpgradeTransaction::~UpgradeTransaction() { fs.ReleaseLock(); }
@@ -55,8 +57,31 @@ UpgradeTransaction::Outcome UpgradeTransaction::Recover()
     return outcome;
 }
 
+bool UpgradeTransaction::HasStage() { return fs.Exists(stageFolder); }
+
+FileError UpgradeTransaction::RecordStop(const char* what) { return Record(stopPath, what); }
+
+FileError UpgradeTransaction::RecordMessagesRenamed(const char* cacheFolder) { return Record(messagesPath, cacheFolder); }
+
+FileError UpgradeTransaction::Record(const char* path, const char* text)
+{
+    FileError error = fs.WriteNewFile(path, text, (unsigned long)CString(text).GetLength());
+    if (error)
+        LogLine("couldn't write %s: %s", path, SystemErrorText(error).GetString());
+    return error;
+}
+
 UpgradeTransaction::Outcome UpgradeTransaction::RecoverHeldStage()
 {
+    // What the earlier run stopped is read before anything of its stage goes.
+    if (fs.Read(stopPath, stoppedBefore, 16) == 0 && stoppedBefore != "service" && stoppedBefore != "program")
+        stoppedBefore.Empty();
+    if (!stoppedBefore.IsEmpty())
+        LogLine("the run that left %s had stopped the server (%s)", stageFolder.GetString(),
+                stoppedBefore.GetString());
+    if (fs.Read(messagesPath, messagesBefore, 1024) != 0)
+        messagesBefore.Empty();
+
     // A journal that exists and cannot be read ("in use", "access denied")
     // is never taken for an absent one.
     CString journal;
@@ -111,11 +136,16 @@ void UpgradeTransaction::Discard() { RemoveStage("the staged files in %s are rem
 
 UpgradeTransaction::Outcome UpgradeTransaction::Commit()
 {
+    Outcome outcome = Swap();
+    return outcome == SWAPPED ? Confirm() : outcome;
+}
+
+UpgradeTransaction::Outcome UpgradeTransaction::Swap()
+{
     // 1. Nothing of the installation moves before the staged files and the
     // journal are on the disk: the staged files' data is flushed, and the
     // barrier puts their names on the disk before the journal's, which a
     // disk that reorders its writes could otherwise keep alone.
-    CString journal;
     if (!ComposeJournal(journal)) {
         Discard();
         return UNDONE;
@@ -134,7 +164,11 @@ UpgradeTransaction::Outcome UpgradeTransaction::Commit()
         if (!SwapIn(entry.name))
             return Undo(journal, false);
     }
+    return SWAPPED;
+}
 
+UpgradeTransaction::Outcome UpgradeTransaction::Confirm()
+{
     // 3. The commit point: without its journal the stage holds only the
     // old files, which go with it.
     if (RemoveJournal()) {
@@ -144,6 +178,8 @@ UpgradeTransaction::Outcome UpgradeTransaction::Commit()
     RemoveStage(nullptr);
     return COMMITTED;
 }
+
+UpgradeTransaction::Outcome UpgradeTransaction::Abandon() { return Undo(journal, false); }
 
 // Each name with its new file (flushed) and the file it replaces, if any.
 // A folder where the new version has a file is refused here: it would go
@@ -161,9 +197,11 @@ bool UpgradeTransaction::ComposeJournal(CString& journal)
             ShowMessage(IDS_FOLDER_IN_THE_WAY, target.GetString());
             return false;
         }
+        // An installed file that a program holds without letting others
+        // read it could not be moved either: refused here, before any move.
         JournalEntry entry = {name, 0, 0, fs.Exists(target), 0, 0};
         if (entry.oldExisted && Fail(target, fs.Fingerprint(target, &entry.oldSize, &entry.oldCrc))) {
-            Report(IDS_READ_FAILED);
+            Report(FileSystem::IsHeldError(failedError) ? IDS_CANNOT_REPLACE : IDS_READ_FAILED);
             return false;
         }
         error = Fail(staged, fs.Flush(staged));

@@ -7,6 +7,14 @@
 //   <install>\mw_stage.~\new\      the new files, as the archive gives them
 //   <install>\mw_stage.~\old\      each replaced file, kept aside
 //   <install>\mw_stage.~\journal   what the swap replaces (UpgradeJournal.h)
+//   <install>\mw_stage.~\stopped   what the run stopped: "service" or
+//                                  "program", written before the stop, so
+//                                  that a run that mends the stage starts
+//                                  it again
+//   <install>\mw_stage.~\messages  the cache folder whose message files the
+//                                  run renamed before its commit point, so
+//                                  that a run that undoes the swap renames
+//                                  them back
 //
 // Commit flushes the staged files, flushes the volume, writes and flushes
 // the journal (each name with the new file's size and CRC-32, and the size
@@ -40,6 +48,8 @@ public:
     enum Outcome {
         NOTHING_LEFT,     // Recover: no stage was there
         COMMITTED,        // every new file stands (Recover: a stage removed)
+        SWAPPED,          // Swap: every new file stands, the journal too, so
+                          // that Abandon can still put the old ones back
         UNDONE,           // every old file stands again, nothing staged is left
         UNDO_INCOMPLETE,  // a file could not be put back; the journal stays
                           // for the next run
@@ -61,6 +71,20 @@ public:
 
     // Mends what an earlier run left in the installation folder.
     Outcome Recover();
+    // An earlier run's stage stands (a live one or one to mend).
+    bool HasStage();
+    // After Recover: what the run that left the stage had stopped
+    // ("service", "program"), empty when nothing or unknown.
+    const CString& StoppedByEarlierRun() const { return stoppedBefore; }
+    // Writes down, flushed, in the stage that this run holds, what it is
+    // about to stop (or has stopped); 0 or the system's error.
+    FileError RecordStop(const char* what);
+    // The same for the cache folder whose message files it is about to
+    // rename before the commit point.
+    FileError RecordMessagesRenamed(const char* cacheFolder);
+    // After Recover: that folder, when the run that left the stage had
+    // renamed its message files; empty otherwise.
+    const CString& MessagesRenamedByEarlierRun() const { return messagesBefore; }
     // Recovers, then makes the empty stage and holds it; false, with its
     // message shown, when it cannot (nothing is left then).
     bool Begin();
@@ -69,10 +93,19 @@ public:
     // Removes the stage after a staging that failed; the installation was
     // never touched.
     void Discard();
-    // Swaps the staged files in (see above). COMMITTED, UNDONE or
-    // UNDO_INCOMPLETE; a message names the file at fault and the system's
-    // reason.
+    // Swaps the staged files in and confirms them (see above): Swap, then
+    // Confirm. COMMITTED, UNDONE or UNDO_INCOMPLETE; a message names the
+    // file at fault and the system's reason.
     Outcome Commit();
+    // The swap without its commit point: SWAPPED, UNDONE or UNDO_INCOMPLETE.
+    // Until Confirm, a kill leaves a stage that the next run undoes.
+    Outcome Swap();
+    // After SWAPPED: the commit point (the journal removed), then the stage
+    // goes. COMMITTED, or UNDONE/UNDO_INCOMPLETE when the journal cannot go.
+    Outcome Confirm();
+    // After SWAPPED: every old file back, as after a failed swap. UNDONE or
+    // UNDO_INCOMPLETE.
+    Outcome Abandon();
     // After an undo: false when the installed file of that name could not be
     // put back, so that it may be the new one or missing.
     bool WasPutBack(const char* name) const;
@@ -133,4 +166,10 @@ private:
     CString failedPath;
     FileError failedError;
     CString notPutBack;   // names the last undo could not put back, '/' after each
+    CString stopPath;
+    CString stoppedBefore;
+    CString messagesPath;
+    CString messagesBefore;
+    FileError Record(const char* path, const char* text);
+    CString journal;   // of the swap, from Swap on
 };

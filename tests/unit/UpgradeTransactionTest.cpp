@@ -677,3 +677,73 @@ TEST_F(UpgradeTransactionTest, ReadTakesAFileUpToItsLimitAndNotAByteMore)
         }
     }
 }
+
+// What a run stopped travels in its stage to the run that mends it, after
+// a kill at any point from the staging on; anything but the two words the
+// installer writes counts as nothing stopped.
+TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped)
+{
+    struct Case {
+        const char* description;
+        int setAside;      // -1: no journal yet (killed while staging)
+        const char* record;
+        const char* read;
+    } const cases[] = {
+        {"killed while staging", -1, "service", "service"},
+        {"killed in the swap", 1, "program", "program"},
+        {"nothing stopped", 1, nullptr, ""},
+        {"a record of no known kind", 1, "servic", ""},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        {
+            DiskFileSystem disk;
+            UpgradeTransaction killed(disk, install.c_str());
+            ASSERT_TRUE(killed.Begin()) << c.description;
+            if (c.record)
+                EXPECT_EQ(0u, killed.RecordStop(c.record)) << c.description;
+        }
+        if (c.setAside >= 0)
+            LeaveSwap(c.setAside, c.setAside, JournalOf(newFiles));
+        DiskFileSystem disk;
+        UpgradeTransaction mending(disk, install.c_str());
+        EXPECT_TRUE(mending.HasStage()) << c.description;
+        EXPECT_NE(UpgradeTransaction::REFUSED, mending.Recover()) << c.description << ": " << LastMessage();
+        EXPECT_STREQ(c.read, mending.StoppedByEarlierRun()) << c.description;
+        EXPECT_EQ(oldFiles, Snapshot(install)) << c.description;
+        EXPECT_FALSE(mending.HasStage()) << c.description;
+    }
+}
+
+// Between the swap and its commit point (the new server proving it runs)
+// the old files wait in the stage: Abandon puts them back, a kill there is
+// undone by the next run, and Confirm commits.
+TEST_F(UpgradeTransactionTest, BetweenSwapAndConfirmTheOldFilesCanStillComeBack)
+{
+    for (const char* ending : {"abandoned", "killed", "confirmed"}) {
+        Reset();
+        DiskFileSystem disk;
+        {
+            UpgradeTransaction transaction(disk, install.c_str());
+            ASSERT_TRUE(transaction.Begin()) << ending;
+            for (const auto& [name, bytes] : newFiles)
+                disk.WriteNewFile(FileSystem::Child(transaction.NewFilesFolder(), name.c_str()), bytes.data(),
+                                  bytes.size());
+            ASSERT_EQ(UpgradeTransaction::SWAPPED, transaction.Swap()) << ending;
+            Tree swapped = WithoutLock(Snapshot(install));
+            for (const auto& [name, bytes] : newFiles)
+                EXPECT_EQ(bytes, swapped[name]) << ending << ": " << name;
+            EXPECT_EQ(1u, swapped.count(std::string(UpgradeTransaction::stageName) + "/journal")) << ending;
+            if (std::string(ending) == "abandoned")
+                EXPECT_EQ(UpgradeTransaction::UNDONE, transaction.Abandon()) << ending;
+            if (std::string(ending) == "confirmed")
+                EXPECT_EQ(UpgradeTransaction::COMMITTED, transaction.Confirm()) << ending;
+        }
+        bool confirmed = std::string(ending) == "confirmed";
+        EXPECT_EQ(confirmed || std::string(ending) == "abandoned" ? UpgradeTransaction::NOTHING_LEFT
+                                                                  : UpgradeTransaction::UNDONE,
+                  Recover())
+            << ending;
+        EXPECT_EQ(confirmed ? Upgraded() : oldFiles, Snapshot(install)) << ending;
+    }
+}

@@ -217,7 +217,9 @@ def held_server_file_in_an_unattended_run(s):
 
 @scenario("winxp", "win98")
 def undo_that_cannot_finish(s):
-    """An unattended upgrade fails at MwAdmin.exe, held by another program;
+    """An unattended upgrade fails at MwAdmin.exe, held by another program
+    (a reader that lets others read it: one that does not cannot have the
+    file fingerprinted, and is refused before the first move);
     meanwhile another program took the first set-aside file (the test
     build waits at its second move while the driver opens it). The undo
     puts back all it can, leaves no name without a file, says what it could
@@ -226,7 +228,7 @@ def undo_that_cannot_finish(s):
     expected, prepare = lay_out(s)
     admin, set_aside = FOLDER + r"\MwAdmin.exe", FOLDER + "\\" + STAGE + "\\old"
     s.run(registration(FOLDER, True, s.is_nt) + r"""
-        hold-file {admin}
+        hold-file-shared {admin}
         set-env INSTALLER_TEST_PAUSE_AT_MOVE 2
         set-env INSTALLER_TEST_PAUSE_SIGNAL {signal}
         run-hold-when {signal} {set_aside} e2e_crash_points\Installer.exe /s /l C:\undo.log

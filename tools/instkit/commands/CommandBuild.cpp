@@ -39,9 +39,13 @@ struct BuildOptions {
     SigningKey key;
     std::string version;
     std::string icon;
+    std::string healthSeconds;   // empty: the installer's default
     // --product-name and the others: the version resource's strings.
     std::vector<std::pair<std::string, std::string>> versionStrings;
 };
+
+// The longest settle time a build may ask of a new server: an hour.
+const unsigned long maxHealthSeconds = 3600;
 
 // The options that give a string of the version resource, with its key.
 const std::pair<const char*, const char*> versionStringOptions[] = {
@@ -104,6 +108,8 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
             options.version = value;
         else if (option == "--icon")
             options.icon = value;
+        else if (option == "--health-seconds")
+            options.healthSeconds = value;
         else if (option == "--setup")
             SetPart(options.setup, "setup", PartSource::FOLDER, value);
         else if (option == "--setup-archive")
@@ -127,6 +133,24 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--product-name, --company, --description and --copyright need --version");
     CheckSigningKey(options.key, true);
     return options;
+}
+
+// --health-seconds N as the installer reads it: 4 bytes, little-endian.
+std::unique_ptr<Bytes> HealthSettle(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    unsigned long seconds = 0;
+    bool digits = text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits)
+        seconds = std::stoul(text);
+    if (!digits || seconds > maxHealthSeconds)
+        throw UsageError("--health-seconds needs a number of seconds from 0 to " + std::to_string(maxHealthSeconds) +
+                         ", not '" + text + "'");
+    auto bytes = std::make_unique<Bytes>(4);
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[i] = (unsigned char)(seconds >> (8 * i));
+    return bytes;
 }
 
 // The folder's files in name order (bytewise, the same on every machine).
@@ -225,6 +249,7 @@ std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<B
 int Build(const std::vector<std::string>& arguments)
 {
     BuildOptions options = ParseOptions(arguments);
+    std::unique_ptr<Bytes> healthSettle = HealthSettle(options.healthSeconds);
     std::error_code error;
     if (fs::equivalent(options.stub, options.output, error))
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
@@ -243,7 +268,7 @@ int Build(const std::vector<std::string>& arguments)
     TemporaryFolder scratch;
     std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
-    InstallerParts parts = {&block, setup.get(), product.get(), identity};
+    InstallerParts parts = {&block, setup.get(), product.get(), identity, healthSettle.get()};
     WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
     return EXIT_DONE;
 }
@@ -254,9 +279,11 @@ extern const Command buildCommand = {
     "build",
     "-o OUT.exe (--setup DIR | --setup-archive FILE | --no-setup) (--product DIR | --product-archive FILE | "
     "--no-product) [--branding FILE] [--stub STUB.exe] [--version N.N.N.N [--product-name TEXT] [--company TEXT] "
-    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [" SIGNING_OPTIONS_USAGE "]",
+    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [--health-seconds N] [" SIGNING_OPTIONS_USAGE "]",
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "
-    "signed when given a key. The same inputs give the same bytes (the signature aside).",
+    "signed when given a key. --health-seconds N: how long the new server must keep running after an upgrade "
+    "before it commits (0 turns the wait off; without it, 10). The same inputs give the same bytes (the signature "
+    "aside).",
     Build};
