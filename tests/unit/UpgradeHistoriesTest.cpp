@@ -7,6 +7,7 @@
 // no file lost (the administrator's own files and folder included), and
 // each run's outcome true to what it left. UPGRADE_HISTORIES_LONG=1 (as
 // scripts/fuzz sets it) walks a larger product.
+#include "MemoryFolders.h"
 #include "PayloadCheck.h"
 #include "UpgradeTransaction.h"
 
@@ -63,22 +64,7 @@ public:
             return EIO;
         if (Exists(to) || !folders.count(Parent(to)))
             return EEXIST;
-        Files moved;
-        std::set<std::string> movedFolders;
-        std::string prefix = std::string(from) + "/";
-        auto rename = [&](const std::string& path) {
-            if (path == from)
-                return std::string(to);
-            if (path.compare(0, prefix.size(), prefix) == 0)
-                return std::string(to) + "/" + path.substr(prefix.size());
-            return path;
-        };
-        for (const auto& [path, bytes] : files)
-            moved[rename(path)] = bytes;
-        for (const std::string& folder : folders)
-            movedFolders.insert(rename(folder));
-        files = moved;
-        folders = movedFolders;
+        MoveTree(files, folders, from, to);
         return 0;
     }
     FileError CanMove(const char* path) override { return held.count(path) ? EBUSY : Exists(path) ? 0 : ENOENT; }
@@ -111,22 +97,7 @@ public:
     void ReleaseLock() override {}
     bool Exists(const char* path) override { return files.count(path) || folders.count(path); }
     bool IsFolder(const char* path) override { return folders.count(path) > 0; }
-    FileError List(const char* folder, CString& names) override
-    {
-        if (!folders.count(folder))
-            return ENOENT;
-        names.Empty();
-        std::string prefix = std::string(folder) + "/";
-        auto add = [&](const std::string& path) {
-            if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
-                names += (path.substr(prefix.size()) + "/").c_str();
-        };
-        for (const auto& [path, bytes] : files)
-            add(path);
-        for (const std::string& path : folders)
-            add(path);
-        return 0;
-    }
+    FileError List(const char* folder, CString& names) override { return ListFolder(files, folders, folder, names); }
     FileError Read(const char* path, CString& content, unsigned long maxBytes) override
     {
         auto file = files.find(path);

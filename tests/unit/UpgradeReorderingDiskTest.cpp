@@ -6,6 +6,7 @@
 // every point of the swap, with every choice of what the disk kept, must
 // leave the next start an installation that it makes wholly old or wholly
 // new, by a recovery that is neither refused nor left unfinished.
+#include "MemoryFolders.h"
 #include "PayloadCheck.h"
 #include "UpgradeTransaction.h"
 
@@ -73,25 +74,11 @@ bool Apply(DiskState& disk, const Change& change)
             return false;
         disk.files[change.path] = {change.bytes, change.write};
         return true;
-    case MOVE: {
+    case MOVE:
         if (!disk.Exists(change.path) || disk.Exists(change.to) || !disk.HasFolder(change.to))
             return false;
-        std::string prefix = change.path + "/";
-        DiskState moved;
-        auto rename = [&](const std::string& path) {
-            if (path == change.path)
-                return change.to;
-            if (path.compare(0, prefix.size(), prefix) == 0)
-                return change.to + "/" + path.substr(prefix.size());
-            return path;
-        };
-        for (const auto& [path, bytes] : disk.files)
-            moved.files[rename(path)] = bytes;
-        for (const std::string& folder : disk.folders)
-            moved.folders.insert(rename(folder));
-        disk = moved;
+        MoveTree(disk.files, disk.folders, change.path, change.to);
         return true;
-    }
     case REMOVE_FILE:
         return disk.files.erase(change.path) > 0;
     case REMOVE_FOLDER:
@@ -181,19 +168,7 @@ public:
     bool IsFolder(const char* path) override { return now.folders.count(path) > 0; }
     FileError List(const char* folder, CString& names) override
     {
-        if (!now.folders.count(folder))
-            return ENOENT;
-        names.Empty();
-        std::string prefix = std::string(folder) + "/";
-        auto add = [&](const std::string& path) {
-            if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
-                names += (path.substr(prefix.size()) + "/").c_str();
-        };
-        for (const auto& [path, bytes] : now.files)
-            add(path);
-        for (const std::string& path : now.folders)
-            add(path);
-        return 0;
+        return ListFolder(now.files, now.folders, folder, names);
     }
     FileError Read(const char* path, CString& content, unsigned long) override
     {

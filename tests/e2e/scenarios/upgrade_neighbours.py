@@ -86,7 +86,10 @@ def second_installer_while_the_first_upgrades(s):
     first = run_log(s, r"C:\first.log") or []
     s.check.equal("first run: exit status", "exit status 0", first[-1] if first else None)
     old = expected.get("old")
-    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old)) if old else None, after)
+    # The tree is taken once the new server has started, while the first
+    # run may still wait for it to prove itself before it removes its stage.
+    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old)) if old else None,
+                  without_stage(after) if after is not None else None)
 
 
 def killed_in_the_swap():
