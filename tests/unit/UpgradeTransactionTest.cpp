@@ -680,7 +680,8 @@ TEST_F(UpgradeTransactionTest, ReadTakesAFileUpToItsLimitAndNotAByteMore)
 
 // What a run stopped travels in its stage to the run that mends it, after
 // a kill at any point from the staging on; anything but the two words the
-// installer writes counts as nothing stopped.
+// installer writes counts as nothing stopped. So does the cache folder
+// whose message files a run renamed while its new server proved itself.
 TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped)
 {
     struct Case {
@@ -688,11 +689,13 @@ TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped
         int setAside;      // -1: no journal yet (killed while staging)
         const char* record;
         const char* read;
+        const char* cache;   // the message files' folder noted, or null
     } const cases[] = {
-        {"killed while staging", -1, "service", "service"},
-        {"killed in the swap", 1, "program", "program"},
-        {"nothing stopped", 1, nullptr, ""},
-        {"a record of no known kind", 1, "servic", ""},
+        {"killed while staging", -1, "service", "service", nullptr},
+        {"killed in the swap", 1, "program", "program", nullptr},
+        {"nothing stopped", 1, nullptr, "", nullptr},
+        {"a record of no known kind", 1, "servic", "", nullptr},
+        {"killed while the new server proved itself", 3, "service", "service", "C:\\MailWarden\\cache"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -702,6 +705,8 @@ TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped
             ASSERT_TRUE(killed.Begin()) << c.description;
             if (c.record)
                 EXPECT_EQ(0u, killed.RecordStop(c.record)) << c.description;
+            if (c.cache)
+                EXPECT_EQ(0u, killed.RecordMessagesRenamed(c.cache)) << c.description;
         }
         if (c.setAside >= 0)
             LeaveSwap(c.setAside, c.setAside, JournalOf(newFiles));
@@ -710,6 +715,7 @@ TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped
         EXPECT_TRUE(mending.HasStage()) << c.description;
         EXPECT_NE(UpgradeTransaction::REFUSED, mending.Recover()) << c.description << ": " << LastMessage();
         EXPECT_STREQ(c.read, mending.StoppedByEarlierRun()) << c.description;
+        EXPECT_STREQ(c.cache ? c.cache : "", mending.MessagesRenamedByEarlierRun()) << c.description;
         EXPECT_EQ(oldFiles, Snapshot(install)) << c.description;
         EXPECT_FALSE(mending.HasStage()) << c.description;
     }
