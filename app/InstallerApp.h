@@ -43,6 +43,10 @@ public:
     // a registration, the administration program); true when the server's
     // start succeeded.
     bool RestartServer(ServerKind kind);
+    // The two halves of the restart: the server alone, and the
+    // administration program where the restart table launches it.
+    bool StartServer(ServerKind kind);
+    void LaunchAdminProgram();
     // The kind of server that the restart table starts after an upgrade.
     ServerKind RegisteredServerKind() const;
     // Starts what this run, or the run whose stage it mended, stopped; true

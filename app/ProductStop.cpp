@@ -81,10 +81,20 @@ void InstallerApp::WaitUntilProductGone()
 // an interactive run with a registration. Each start's outcome is checked.
 bool InstallerApp::RestartServer(ServerKind kind)
 {
-    bool started = kind == SERVER_SERVICE ? StartServerService() : LaunchProgram(serverProgram, NULL, false) != 0;
+    bool started = StartServer(kind);
+    LaunchAdminProgram();
+    return started;
+}
+
+bool InstallerApp::StartServer(ServerKind kind)
+{
+    return kind == SERVER_SERVICE ? StartServerService() : LaunchProgram(serverProgram, NULL, false) != 0;
+}
+
+void InstallerApp::LaunchAdminProgram()
+{
     if (autostartRegistered && !silent && !LaunchProgram(adminProgram, NULL, false))
         LogLine("the administration program %s could not be started", adminProgram.GetString());
-    return started;
 }
 
 bool InstallerApp::StartStoppedServer()

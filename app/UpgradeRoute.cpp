@@ -211,9 +211,13 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         ServerKind kind = RegisteredServerKind();
         unsigned settle = HealthSettleSeconds();
         stopped = SERVER_NONE;
-        started = RestartServer(kind);
+        started = StartServer(kind);
         if (settle == 0 || (started && NewServerStaysUp(kind, settle, installFolder))) {
             outcome = transaction.Confirm();
+            // The administration program only once nothing is to be undone:
+            // it would hold its own file.
+            if (outcome == UpgradeTransaction::COMMITTED)
+                LaunchAdminProgram();
         } else {
             ShowMessage(IDS_NEW_SERVER_FAILED, serverProgram.GetString(), settle);
             StopProduct();
