@@ -1,10 +1,13 @@
 #include "InstallerApp.h"
 
+#include "BrandingProfile.h"
 #include "ExitStatus.h"
 #include "InstallerCommandLine.h"
+#include "JoinPath.h"
 #include "Log.h"
 #include "Message.h"
 #include "OwnSignature.h"
+#include "ProductPresence.h"
 #include "Registry.h"
 #include "Resource.h"
 #include "RunLog.h"
@@ -17,16 +20,8 @@
 
 namespace {
 
-const char* const suiteMessageName = "MailWardenSuiteMsg";
-const char* const runningMutexName = "MailWardenIsRunning";
 // How long a second run waits for the first to end before it gives up.
 const DWORD otherRunWaitMs = 3000;
-
-void BroadcastSuiteMessage(WPARAM wParam)
-{
-    UINT message = RegisterWindowMessageA(suiteMessageName);
-    PostMessageA(HWND_BROADCAST, message, wParam, 0);
-}
 
 // The Windows directory is read into a MAX_PATH buffer, so a long one still
 // gives its drive; TempDirFor copes with one that cannot be read.
@@ -37,6 +32,16 @@ CString ReadWindowsDirectory()
     if (n == 0 || n >= sizeof buffer)
         return CString();
     return CString(buffer, (int)n);
+}
+
+// The server's file name by the installed branding file, else the
+// defaults.
+CString InstalledServerName(const CString& installFolder)
+{
+    BrandingProfile profile;
+    if (!profile.LoadBrandingFile(JoinPath(installFolder, "mw3ras.lib")))
+        profile.SetDefaults();
+    return profile.GetEX();
 }
 
 // The installer's own path, which a message about a damaged download names.
@@ -53,7 +58,7 @@ CString ReadModulePath()
 
 InstallerApp::InstallerApp()
     : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), setupCompleted(false),
-      promptCancelled(false), serverStopped(false)
+      promptCancelled(false), serverNotRunning(false), stopped(SERVER_NONE)
 {
 }
 
@@ -83,22 +88,29 @@ bool InstallerApp::InitInstance()
 
     // 2. Detection: a readable "Program" value, whatever its text. An
     // upgrade that an earlier run left half done is undone before anything
-    // else, also by a damaged installer; while it cannot be, nothing more
-    // is done.
+    // else (the product stopped first), also by a damaged installer; while
+    // it cannot be, nothing more is done. The installed branding file names
+    // the server until the route has its profile.
     CString installFolder;
     bool registered = ReadMachineString(PRODUCT_KEY, "Program", installFolder);
-    if (registered)
+    if (registered) {
         LogLine("installation registered in '%s'", installFolder.GetString());
-    else
+        LocateInstallation(installFolder, InstalledServerName(installFolder));
+    } else {
         LogLine("no installation registered");
+    }
     if (registered && !RecoverUpgrade(installFolder))
         return Finish(ROUTE_STOP);
 
     // 3. A damaged download is refused, and the temporary folder must be
-    // the installer's own, before anything is written, stopped or started.
+    // the installer's own, before anything is written, stopped or started;
+    // what a mend stopped is started again.
     tempDir = TempDirFor(ReadWindowsDirectory());
-    if (!IsPayloadIntact() || !PrepareTempFolder())
+    if (!IsPayloadIntact() || !PrepareTempFolder()) {
+        if (registered)
+            EndUnchanged(installFolder);
         return Finish(ROUTE_STOP);
+    }
 
     // 4.
     int route = ROUTE_SETUP;
@@ -111,19 +123,8 @@ bool InstallerApp::InitInstance()
     BroadcastSuiteMessage(1);
 
     // 7. Running-product probe: the mutex exists while a program of the
-    // product runs.
-    HANDLE mutex = CreateMutexA(NULL, TRUE, runningMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        LogLine("a program of the product is running: stopping the server");
-        StopServerService();
-        serverStopped = true;
-        BroadcastSuiteMessage(2);
-        Sleep(5000);
-    }
-
-    // 8.
-    if (mutex)
-        CloseHandle(mutex);
+    // product runs; then the server is stopped.
+    StopProduct();
 
     // 9. Route choice.
     if (registered) {
@@ -131,10 +132,13 @@ bool InstallerApp::InitInstance()
         route = RunUpgrade(installFolder);
     }
 
-    // 10.
+    // 10. A setup program that could not be run leaves the old
+    // installation: what was stopped is started again.
     if (route == ROUTE_SETUP) {
         LogLine("route: fresh setup");
         RunSetup();
+        if (!setupCompleted && registered)
+            EndUnchanged(installFolder);
     }
 
     // 11.
@@ -173,7 +177,7 @@ bool InstallerApp::Finish(int route)
 int InstallerApp::ExitStatusOf(int route) const
 {
     if (route == ROUTE_DONE)
-        return EXIT_DONE;
+        return serverNotRunning ? EXIT_SERVER_NOT_RUNNING : EXIT_DONE;
     if (route == ROUTE_SETUP)
         return setupCompleted ? EXIT_DONE : EXIT_FAILED;
     return promptCancelled ? EXIT_CANCELLED : EXIT_FAILED;

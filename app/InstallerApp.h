@@ -10,6 +10,17 @@
 // Route results.
 enum { ROUTE_DONE = 0, ROUTE_SETUP = 1, ROUTE_STOP = -1 };
 
+// What a stop of the product stops, and so what is started again: the NT
+// service, or the server's program.
+enum ServerKind { SERVER_NONE, SERVER_SERVICE, SERVER_PROGRAM };
+// "service" and "program", as a stage records them; null for none.
+const char* ServerKindName(ServerKind kind);
+// SERVER_NONE for any other text.
+ServerKind ServerKindNamed(const CString& name);
+// The seconds a new server must keep running before an upgrade commits, as
+// the build recorded them (DataFile 134); 0 turns the wait off.
+unsigned HealthSettleSeconds();
+
 class InstallerApp : public CWinApp {
 public:
     InstallerApp();
@@ -18,17 +29,38 @@ public:
     bool InitInstance() override;
 
     int RunUpgrade(const CString& installFolder);
-    // Finishes what an upgrade that an earlier run left half done began:
-    // false when its old files cannot all be put back, or it must be left
-    // alone (another run's, or a journal that cannot be read or trusted).
+    // Mends what an upgrade that an earlier run left half done began, with
+    // the product stopped first: false when its old files cannot all be put
+    // back, or it must be left alone (another run's, or a journal that
+    // cannot be read or trusted); the server then runs again where its own
+    // file is the old one.
     bool RecoverUpgrade(const CString& installFolder);
     int RunSetup();
-    // Ends a route that left the installation as it was: what start-up
-    // stopped is started again. ROUTE_STOP.
-    int EndUnchanged(const CString& installFolder, const CString& serverProgram, const CString& adminProgram);
-    // Starts the server (and the administration program) as the restart
-    // table says; true when the server's start succeeded.
-    bool RestartServer(const CString& serverProgram, const CString& adminProgram);
+    // Ends a route that left the installation as it was: what was stopped
+    // is started again. ROUTE_STOP.
+    int EndUnchanged(const CString& installFolder);
+    // Starts the server of the given kind (and, in an interactive run with
+    // a registration, the administration program); true when the server's
+    // start succeeded.
+    bool RestartServer(ServerKind kind);
+    // The two halves of the restart: the server alone, and the
+    // administration program where the restart table launches it.
+    bool StartServer(ServerKind kind);
+    void LaunchAdminProgram();
+    // The kind of server that the restart table starts after an upgrade.
+    ServerKind RegisteredServerKind() const;
+    // Starts what this run, or the run whose stage it mended, stopped; true
+    // when it started or nothing was stopped.
+    bool StartStoppedServer();
+    // After the new server's start: true once it is up (its mutex held, or
+    // its service running; 30 s at most) and still up settleSeconds later.
+    // Each failure is logged.
+    bool NewServerStaysUp(ServerKind kind, unsigned settleSeconds, const CString& installFolder);
+    // Stops the product's running programs: the service, and the others by
+    // wParam 2, then waits until they are gone (5 s at most); remembers
+    // what it stopped.
+    void StopProduct();
+    void WaitUntilProductGone();
     void DetectServerAutostart();
     bool IsFileLocked(const char* path);
 
@@ -51,7 +83,18 @@ private:
     // as InitInstance returns it.
     bool Finish(int route);
 
+    // The installation's server and administration programs: the
+    // installed branding file's server name at start-up, the carried one's
+    // once the upgrade route has its profile.
+    void LocateInstallation(const CString& installFolder, const CString& serverName);
+
     bool setupCompleted;   // the setup program was started and ran to its end
     bool promptCancelled;  // the user cancelled the upgrade prompt
-    bool serverStopped;    // start-up stopped a running server
+    bool serverNotRunning; // upgraded, and the new server could not be started
+    // What this run, or the run whose stage it mended, stopped; what every
+    // ending with the old installation in place starts again.
+    ServerKind stopped;
+    CString serverName;
+    CString serverProgram;
+    CString adminProgram;
 };

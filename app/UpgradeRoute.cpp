@@ -21,7 +21,6 @@
 
 namespace {
 
-const char* const adminProgramName = "MwAdmin.exe";
 const char* const brandingFileName = "mw3ras.lib";
 const int unattendedProbeTries = 20;
 
@@ -38,18 +37,17 @@ private:
 };
 
 // Unpacks the product archive, and the carried branding file when there is
-// one (brandingFile not null), into the transaction's stage and swaps them
-// in: COMMITTED, UNDONE (the installation as it was) or UNDO_INCOMPLETE,
-// then with *serverBack false when the server's own file could not be put
-// back. Each failure shows its own message.
-UpgradeTransaction::Outcome InstallProductArchive(const char* archive, const char* brandingFile,
-                                                  const char* installFolder, const char* serverName,
-                                                  bool* serverBack)
+// one (brandingFile not null), into the transaction's stage: false, with
+// the stage gone and the failure's message shown, when it cannot. The stage
+// records what the run stopped (stoppedServer, null for nothing), so that a
+// run that mends it after a kill starts it again.
+bool StageProductArchive(UpgradeTransaction& transaction, const char* archive, const char* brandingFile,
+                         const char* serverName, const char* stoppedServer)
 {
-    *serverBack = true;
-    UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
     if (!transaction.Begin())
-        return UpgradeTransaction::UNDONE;
+        return false;
+    if (stoppedServer)
+        transaction.RecordStop(stoppedServer);
     bool staged;
     {
         PayloadArchiveReader reader;
@@ -61,47 +59,52 @@ UpgradeTransaction::Outcome InstallProductArchive(const char* archive, const cha
         if (!staged)
             ShowMessage(IDS_WRITE_FAILED, target.GetString(), SystemErrorText(GetLastError()).GetString());
     }
-    if (!staged) {
+    if (!staged)
         transaction.Discard();
-        return UpgradeTransaction::UNDONE;
-    }
-    UpgradeTransaction::Outcome outcome = transaction.Commit();
-    *serverBack = transaction.WasPutBack(serverName);
-    return outcome;
+    return staged;
 }
+
 
 }
 
-// The restart table: as the NT service where one is registered, else by
-// launching the server's executable; the administration program only in
-// an interactive run with a registration. Each start's outcome is checked.
-bool InstallerApp::RestartServer(const CString& serverProgram, const CString& adminProgram)
+int InstallerApp::EndUnchanged(const CString& installFolder)
 {
-    bool started = autostartRegistered && isNT ? StartServerService()
-                                               : LaunchProgram(serverProgram, NULL, false) != 0;
-    if (autostartRegistered && !silent && !LaunchProgram(adminProgram, NULL, false))
-        LogLine("the administration program %s could not be started", adminProgram.GetString());
-    return started;
-}
-
-int InstallerApp::EndUnchanged(const CString& installFolder, const CString& serverProgram,
-                               const CString& adminProgram)
-{
-    if (!serverStopped)
+    if (stopped == SERVER_NONE)
         return ROUTE_STOP;
-    DetectServerAutostart();
-    bool started = RestartServer(serverProgram, adminProgram);
+    bool started = StartStoppedServer();
     LogLine(started ? "nothing changed: the server of %s was started again"
                     : "nothing changed: the server of %s could not be started again",
             installFolder.GetString());
     return ROUTE_STOP;
 }
 
+// A stage that a killed run left is mended only with the product stopped:
+// a new server started since (at boot, say) would hold its own file.
 bool InstallerApp::RecoverUpgrade(const CString& installFolder)
 {
     UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
+    if (transaction.HasStage())
+        StopProduct();
     UpgradeTransaction::Outcome outcome = transaction.Recover();
-    return outcome != UpgradeTransaction::UNDO_INCOMPLETE && outcome != UpgradeTransaction::REFUSED;
+    if (stopped == SERVER_NONE)
+        stopped = ServerKindNamed(transaction.StoppedByEarlierRun());
+    // Killed while its new server proved itself: the message files go back
+    // with the old files.
+    if (outcome == UpgradeTransaction::UNDONE && !transaction.MessagesRenamedByEarlierRun().IsEmpty()) {
+        int restored = RestoreMessageFiles(transaction.MessagesRenamedByEarlierRun());
+        LogLine("%d message files of %s renamed back", restored, transaction.MessagesRenamedByEarlierRun().GetString());
+    }
+    if (outcome != UpgradeTransaction::UNDO_INCOMPLETE && outcome != UpgradeTransaction::REFUSED)
+        return true;
+    if (!transaction.WasPutBack(serverName)) {
+        stopped = SERVER_NONE;
+        LogLine("the server of %s was not started again: its program is not the old one", installFolder.GetString());
+    } else if (stopped != SERVER_NONE) {
+        bool started = StartStoppedServer();
+        LogLine(started ? "the server of %s was started again" : "the server of %s could not be started again",
+                installFolder.GetString());
+    }
+    return false;
 }
 
 // The in-place upgrade of the installation in installFolder. Returns
@@ -111,7 +114,6 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
 {
     CString tempBrandingFile = JoinPath(tempDir, brandingFileName);
     CString installedBrandingFile = JoinPath(installFolder, brandingFileName);
-    CString adminProgram = JoinPath(installFolder, adminProgramName);
 
     // 1. The block yields a file only when it carries one; a branding file
     // an earlier run left (with -x) is not this installer's.
@@ -129,9 +131,9 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // stage and the swap (step 9), so that an undone upgrade keeps the old.
 
     // 4.
-    CString serverProgram = JoinPath(installFolder, profile.GetEX());
+    LocateInstallation(installFolder, profile.GetEX());
     if (branding == PAYLOAD_FILE_FAILED)
-        return EndUnchanged(installFolder, serverProgram, adminProgram);
+        return EndUnchanged(installFolder);
 
     // 5. Product check and prompt; an unattended run always upgrades.
     if (!silent) {
@@ -147,7 +149,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         if (choice != ROUTE_DONE) {
             promptCancelled = prompt.WasCancelled();
             LogLine(promptCancelled ? "prompt: cancelled" : "prompt: Setup chosen");
-            return choice == ROUTE_SETUP ? ROUTE_SETUP : EndUnchanged(installFolder, serverProgram, adminProgram);
+            return choice == ROUTE_SETUP ? ROUTE_SETUP : EndUnchanged(installFolder);
         }
         LogLine("prompt: Upgrade chosen");
     }
@@ -172,49 +174,84 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         ShowMessage(IDS_FILES_IN_USE, busyList.GetString());
         CFile::Remove(tempBrandingFile);
         RemoveDirectoryA(tempDir);
-        return EndUnchanged(installFolder, serverProgram, adminProgram);
+        return EndUnchanged(installFolder);
     }
 
     // 8.
     DetectServerAutostart();
 
-    // 9. Unpack into a stage and swap it in, all or nothing. After a
-    // failure the old installation stands, also when the archive could not
-    // even be written out, and its server comes back as the restart would
-    // have started the new one; after an undo that could not finish, so
-    // does the server whose own file is back.
+    // 9. Unpack into a stage and swap it in, all or nothing; the old files
+    // wait in the stage, with the journal, until the commit point.
     CString archive = JoinPath(tempDir, "data.z");
+    UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
     UpgradeTransaction::Outcome outcome = UpgradeTransaction::UNDONE;
-    bool serverBack = true;
-    if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN)
-        outcome = InstallProductArchive(archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
-                                        installFolder, profile.GetEX(), &serverBack);
+    if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN &&
+        StageProductArchive(transaction, archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
+                            profile.GetEX(), ServerKindName(stopped)))
+        outcome = transaction.Swap();
     CFile::Remove(archive);
     CFile::Remove(tempBrandingFile);
     RemoveDirectoryA(tempDir);
-    if (outcome != UpgradeTransaction::COMMITTED && !serverBack) {
+
+    // 10. Message files, while the server is down; the stage says so, so
+    // that an undo after a kill renames them back.
+    CString cacheFolder;
+    bool renamed = outcome == UpgradeTransaction::SWAPPED && ReadMachineString(PRODUCT_KEY, "Cache", cacheFolder);
+    if (renamed) {
+        transaction.RecordMessagesRenamed(cacheFolder);
+        MigrateMessageFiles(false, cacheFolder);
+    }
+
+    // 11. The new server must prove that it runs before the commit point:
+    // up, and still up after the settle time. One that fails is stopped,
+    // and the upgrade undone. With the wait off, the upgrade commits
+    // whatever the start's outcome, which the exit status reports.
+    bool started = true;
+    if (outcome == UpgradeTransaction::SWAPPED) {
+        ServerKind kind = RegisteredServerKind();
+        unsigned settle = HealthSettleSeconds();
+        stopped = SERVER_NONE;
+        started = StartServer(kind);
+        if (settle == 0 || (started && NewServerStaysUp(kind, settle, installFolder))) {
+            outcome = transaction.Confirm();
+            // The administration program only once nothing is to be undone:
+            // it would hold its own file.
+            if (outcome == UpgradeTransaction::COMMITTED)
+                LaunchAdminProgram();
+        } else {
+            ShowMessage(IDS_NEW_SERVER_FAILED, serverProgram.GetString(), settle);
+            StopProduct();
+            stopped = SERVER_NONE;
+            if (renamed)
+                RestoreMessageFiles(cacheFolder);
+            outcome = transaction.Abandon();
+        }
+    }
+
+    // After a failure the old installation stands, and its server comes
+    // back as the restart would have started the new one; after an undo
+    // that could not finish, so does the server whose own file is back.
+    if (outcome != UpgradeTransaction::COMMITTED && !transaction.WasPutBack(profile.GetEX())) {
         LogLine("the server of %s was not started again: its program is not the old one", installFolder.GetString());
     } else if (outcome != UpgradeTransaction::COMMITTED) {
-        bool started = RestartServer(serverProgram, adminProgram);
-        LogLine(started ? "the server of %s was started again" : "the server of %s could not be started again",
+        stopped = SERVER_NONE;
+        bool restarted = RestartServer(RegisteredServerKind());
+        LogLine(restarted ? "the server of %s was started again" : "the server of %s could not be started again",
                 installFolder.GetString());
         if (outcome == UpgradeTransaction::UNDONE)
-            ShowMessage(started ? IDS_UPGRADE_UNDONE : IDS_UPGRADE_UNDONE_NOT_STARTED, installFolder.GetString());
+            ShowMessage(restarted ? IDS_UPGRADE_UNDONE : IDS_UPGRADE_UNDONE_NOT_STARTED, installFolder.GetString());
     }
     if (outcome != UpgradeTransaction::COMMITTED)
         return ROUTE_STOP;
 
-    // 10. Record.
+    // 12. Record; an upgrade whose server did not start is reported, and
+    // the exit status says so.
     WriteMachineDword(PRODUCT_KEY, "Installed", 1);
-
-    // 11. Message files.
-    CString cacheFolder;
-    if (ReadMachineString(PRODUCT_KEY, "Cache", cacheFolder))
-        MigrateMessageFiles(false, cacheFolder);
-
-    // 12. Restart.
-    if (!RestartServer(serverProgram, adminProgram))
-        LogLine("the server of %s could not be started", installFolder.GetString());
+    if (!started) {
+        serverNotRunning = true;
+        LogLine("upgraded, but the server of %s could not be started", installFolder.GetString());
+        ShowMessage(IDS_SERVER_NOT_RUNNING, installFolder.GetString(), serverProgram.GetString());
+    }
 
     // 13.
     return ROUTE_DONE;

@@ -1,12 +1,14 @@
 // The installer's data resources of type "DataFile": 129 the branding
 // block, 130 the setup archive, 131 the product archive, 132 the check
-// values of 130 and 131 (PayloadCheck.h).
+// values of 130 and 131 (PayloadCheck.h), 134 the seconds a new server must
+// keep running before an upgrade commits (4 bytes, little-endian; without
+// it, 10).
 #pragma once
 
 #include "File.h"
 
 enum { BRANDING_RESOURCE = 129, SETUP_ARCHIVE_RESOURCE = 130, PRODUCT_ARCHIVE_RESOURCE = 131,
-       PAYLOAD_CHECK_RESOURCE = 132 };
+       PAYLOAD_CHECK_RESOURCE = 132, HEALTH_SETTLE_RESOURCE = 134 };
 
 // Writes the resource to a new file at path, replacing any file of that
 // name: the whole resource, or for the branding block only the branding

@@ -15,7 +15,7 @@
     TEXT(20, IDS_INSTALLER_DAMAGED, "The installer '%s' is damaged: its data resource %d does not match the check value it was built with.\nPlease download the installer again.") \
     TEXT(21, IDS_FOLDER_FAILED, "Couldn't create the folder '%s'\n%s") \
     TEXT(22, IDS_CANNOT_REPLACE, "Couldn't replace the file '%s'\n%s") \
-    TEXT(23, IDS_UNDO_INCOMPLETE, "Couldn't put back the file '%s'\n%s\nThe next run of the installer restores the installation in '%s'.") \
+    TEXT(23, IDS_UNDO_INCOMPLETE, "Couldn't put back the file '%s'\n%s\nThe unfinished upgrade of '%s' stays in its journal: a later run of the installer puts the old files back once no program holds them.") \
     TEXT(24, IDS_UPGRADE_UNDONE, "The upgrade was undone: the installation in '%s' is as it was before, and its server was started again.") \
     TEXT(25, IDS_ANOTHER_RUN, "Another installer is running ('%s'): this one changed nothing.") \
     TEXT(26, IDS_STAGE_UNREADABLE, "Couldn't read the file '%s'\n%s\nNothing of the unfinished upgrade was changed.") \
@@ -23,6 +23,9 @@
     TEXT(28, IDS_JOURNAL_BAD_NAME, "The journal '%s' names '%s', which is not a plain file name: nothing was changed.") \
     TEXT(29, IDS_JOURNAL_MISMATCH, "The journal '%s' does not match the file '%s': nothing was changed.") \
     TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.") \
+    TEXT(31, IDS_FOLDER_IN_THE_WAY, "'%s' is a folder, and the new version has a file of that name: nothing was changed.") \
+    TEXT(32, IDS_SERVER_NOT_RUNNING, "The installation in '%s' was upgraded, but its server '%s' could not be started.") \
+    TEXT(33, IDS_NEW_SERVER_FAILED, "The new server '%s' did not keep running for %u seconds after its start: the upgrade is undone.") \
     TEXT(40, IDS_SIGNATURE_BROKEN, "The installer '%s' was changed after it was signed: its signature no longer matches it.\nPlease download the installer again.")
 
 #ifndef RC_INVOKED

@@ -7,13 +7,17 @@
 
 namespace {
 
-const char oldExtension[] = ".msg";
-const int extensionLength = sizeof oldExtension - 1;
+const char messageExtension[] = ".msg";
+const char migratedExtension[] = ".wmm";
+const int extensionLength = sizeof messageExtension - 1;
+
+int RenameMessageFiles(bool countOnly, const char* folder, const char* from, const char* to);
 
 // What one entry of a folder adds to the count. Paths are formed by plain
 // concatenation, one backslash after the folder even when it ends in one.
 // False when memory runs out, which ends the walk of the folder.
-bool MigrateEntry(bool countOnly, const char* folder, const WIN32_FIND_DATAA& entry, int& count)
+bool RenameEntry(bool countOnly, const char* folder, const WIN32_FIND_DATAA& entry, const char* from, const char* to,
+                 int& count)
 {
     const char* name = entry.cFileName;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
@@ -25,14 +29,14 @@ bool MigrateEntry(bool countOnly, const char* folder, const WIN32_FIND_DATAA& en
         // A link or junction may lead anywhere, the system folder included:
         // only the cache folder's own tree is walked.
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            count += MigrateMessageFiles(countOnly, path);
+            count += RenameMessageFiles(countOnly, path, from, to);
         return true;
     }
-    if (!path.EndsWithNoCase(oldExtension))
+    if (!path.EndsWithNoCase(from))
         return true;
     if (!countOnly) {
         CString renamed;
-        if (!renamed.Format("%.*s.wmm", path.GetLength() - extensionLength, path.GetString()))
+        if (!renamed.Format("%.*s%s", path.GetLength() - extensionLength, path.GetString(), to))
             return false;
         MoveFileA(path, renamed);
     }
@@ -40,9 +44,7 @@ bool MigrateEntry(bool countOnly, const char* folder, const WIN32_FIND_DATAA& en
     return true;
 }
 
-}
-
-int MigrateMessageFiles(bool countOnly, const char* folder)
+int RenameMessageFiles(bool countOnly, const char* folder, const char* from, const char* to)
 {
     // An empty text would search "\*.*", the root of the current drive,
     // and rename other programs' files there.
@@ -57,8 +59,17 @@ int MigrateMessageFiles(bool countOnly, const char* folder)
     if (!search.FindFirst(pattern, &entry))
         return 0;
     do {
-        if (!MigrateEntry(countOnly, folder, entry, count))
+        if (!RenameEntry(countOnly, folder, entry, from, to, count))
             break;
     } while (search.FindNext(&entry));
     return count;
 }
+
+}
+
+int MigrateMessageFiles(bool countOnly, const char* folder)
+{
+    return RenameMessageFiles(countOnly, folder, messageExtension, migratedExtension);
+}
+
+int RestoreMessageFiles(const char* folder) { return RenameMessageFiles(false, folder, migratedExtension, messageExtension); }

@@ -17,6 +17,9 @@ bool StartServerService();
 // service reports the stopped state, its status can no longer be queried,
 // or a minute has passed (traced as a stop that gave up).
 bool StopServerService();
+// The service's current state (SERVICE_RUNNING, SERVICE_STOPPED, ...); 0
+// when it cannot be queried.
+unsigned long QueryServerServiceState();
 
 // True on the NT family; a failed version query counts as the 9x family.
 bool IsNtFamily();

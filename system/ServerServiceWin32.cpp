@@ -109,6 +109,15 @@ bool StartServerService()
     return started;
 }
 
+unsigned long QueryServerServiceState()
+{
+    ServiceHandle manager, service;
+    SERVICE_STATUS status;
+    return OpenServerService(manager, service, SERVICE_QUERY_STATUS) && GetServiceApi()->queryStatus(service, &status)
+        ? status.dwCurrentState
+        : 0;
+}
+
 bool StopServerService()
 {
     ServiceHandle manager, service;

@@ -51,6 +51,9 @@ FileError DiskFileSystem::Move(const char* from, const char* to)
     return Result(rename(from, to));
 }
 
+// Nothing but a missing file stops a rename here.
+FileError DiskFileSystem::CanMove(const char* path) { return Exists(path) ? 0 : ENOENT; }
+
 // unlink removes a symbolic link itself, never what it points to.
 FileError DiskFileSystem::Remove(const char* path) { return Result(unlink(path)); }
 

@@ -53,12 +53,17 @@ FileError DiskFileSystem::Flush(const char* path)
 // relies on. A folder (a stage moved aside) is moved as it is.
 FileError DiskFileSystem::Move(const char* from, const char* to)
 {
-    if (!IsFolder(from)) {
-        CFile file;
-        if (FileError error = file.OpenExistingForWrite(from))
-            return error;
-    }
+    if (FileError error = CanMove(from))
+        return error;
     return Result(MoveFileA(from, to));
+}
+
+FileError DiskFileSystem::CanMove(const char* path)
+{
+    if (IsFolder(path))
+        return 0;
+    CFile file;
+    return file.OpenExistingForWrite(path);
 }
 
 // A junction or a folder's symbolic link is a folder to Windows: it goes

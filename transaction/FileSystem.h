@@ -32,6 +32,10 @@ public:
     virtual FileError Flush(const char* path) = 0;
     // Renames a file or folder on the same volume; fails when to exists.
     virtual FileError Move(const char* from, const char* to) = 0;
+    // 0 when Move would not refuse path for its own sake (Windows: no
+    // program holds the file), so that a run can check every move of an
+    // undo before it makes the first.
+    virtual FileError CanMove(const char* path) = 0;
     virtual FileError Remove(const char* path) = 0;        // a file, or a link itself
     virtual FileError RemoveFolder(const char* path) = 0;  // an empty folder
     // Makes every change made so far on the volume of path durable before
@@ -76,6 +80,7 @@ public:
     FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override;
     FileError Flush(const char* path) override;
     FileError Move(const char* from, const char* to) override;
+    FileError CanMove(const char* path) override;
     FileError Remove(const char* path) override;
     FileError RemoveFolder(const char* path) override;
     FileError Barrier(const char* path) override;

@@ -6,12 +6,14 @@
 
 namespace {
 
-const char magic[] = "MWJ2";
+const char magic[] = "MWJ3";
 const int magicLength = 4;
 const int numberLength = 4;
 const int crcLength = 4;
-// After a name: size, CRC-32, the old file's flag.
-const int entryTail = 2 * numberLength + 1;
+// After a name: the new file's size and CRC-32, the old file's flag, its
+// size and CRC-32.
+const int flagOffset = 2 * numberLength;
+const int entryTail = 4 * numberLength + 1;
 
 bool AppendNumber(CString& bytes, unsigned long value)
 {
@@ -47,7 +49,8 @@ bool AppendJournalEntry(CString& journal, const JournalEntry& entry)
     journal += (char)length;
     journal += entry.name;
     bool appended = AppendNumber(journal, entry.size) && AppendNumber(journal, entry.crc) &&
-                    journal.Append(entry.oldExisted ? "\1" : "", 1);
+                    journal.Append(entry.oldExisted ? "\1" : "", 1) && AppendNumber(journal, entry.oldSize) &&
+                    AppendNumber(journal, entry.oldCrc);
     return appended && journal.GetLength() == before + 1 + length + entryTail;
 }
 
@@ -77,7 +80,7 @@ JournalState CheckJournal(const CString& journal)
     int at = magicLength;
     while (at < end) {
         int nameLength = bytes[at];
-        if (nameLength == 0 || at + 1 + nameLength + entryTail > end || bytes[at + nameLength + entryTail] > 1)
+        if (nameLength == 0 || at + 1 + nameLength + entryTail > end || bytes[at + 1 + nameLength + flagOffset] > 1)
             return JOURNAL_UNKNOWN_FORMAT;
         at += 1 + nameLength + entryTail;
     }
@@ -95,7 +98,9 @@ bool NextJournalEntry(const CString& journal, int* position, JournalEntry& entry
     const unsigned char* tail = bytes + at + 1 + nameLength;
     entry.size = NumberAt(tail);
     entry.crc = NumberAt(tail + numberLength);
-    entry.oldExisted = tail[2 * numberLength] != 0;
+    entry.oldExisted = tail[flagOffset] != 0;
+    entry.oldSize = NumberAt(tail + flagOffset + 1);
+    entry.oldCrc = NumberAt(tail + flagOffset + 1 + numberLength);
     *position = at + 1 + nameLength + entryTail;
     return true;
 }

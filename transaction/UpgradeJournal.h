@@ -1,13 +1,15 @@
 // The journal of an upgrade's swap: for each file that it replaces, in the
-// order of the swap, the name, the new file's size and CRC-32, and whether
-// an installed file of that name was there to set aside. It is written
-// whole and flushed before the first move; its CRC-32 tells a journal that a
-// crash cut short or tore from a whole one.
+// order of the swap, the name, the new file's size and CRC-32, whether an
+// installed file of that name was there to set aside, and that file's size
+// and CRC-32, so that the stage knows the installation it belongs to. It is
+// written whole and flushed before the first move; its CRC-32 tells a
+// journal that a crash cut short or tore from a whole one.
 //
-//   4 bytes   "MWJ2"
+//   4 bytes   "MWJ3"
 //   per name  its length (1-255), its bytes, the new file's size and
 //             CRC-32 (4 bytes each, little-endian), 1 if an installed file
-//             was there, else 0
+//             was there, else 0, then that file's size and CRC-32 (0 and 0
+//             when there was none)
 //   1 byte    0
 //   4 bytes   CRC-32 (zlib's) of all the bytes before, little-endian
 //
@@ -22,6 +24,8 @@ struct JournalEntry {
     unsigned long size;   // of the new file
     unsigned long crc;    // of the new file
     bool oldExisted;      // an installed file was there to set aside
+    unsigned long oldSize;   // of that file; 0 when there was none
+    unsigned long oldCrc;
 };
 
 enum JournalState {

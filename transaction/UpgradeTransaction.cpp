@@ -8,8 +8,6 @@
 
 namespace {
 
-// A journal lists at most a few thousand names of up to 255 bytes.
-const unsigned long journalMaxBytes = 1024 * 1024;
 // The numbers a stage that cannot be removed is moved aside under, the
 // stage's name and one digit.
 const int maxStagesSetAside = 9;
@@ -17,6 +15,8 @@ const int maxStagesSetAside = 9;
 }
 
 const char* const UpgradeTransaction::stageName = "mw_stage.~";
+// A few thousand names of up to 255 bytes; a commit never writes more.
+const unsigned long UpgradeTransaction::journalMaxBytes = 1024 * 1024;
 
 UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folder)
     : fs(fileSystem), installFolder(folder), failedError(0)
@@ -26,6 +26,8 @@ UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folde
     oldFolder = FileSystem::Child(stageFolder, "old");
     journalPath = FileSystem::Child(stageFolder, "journal");
     lockPath = FileSystem::Child(stageFolder, "lock");
+    stopPath = FileSystem::Child(stageFolder, "stopped");
+    messagesPath = FileSystem::Child(stageFolder, "messages");
 }
 
 UpgradeTransaction::~UpgradeTransaction() { fs.ReleaseLock(); }
@@ -55,8 +57,31 @@ UpgradeTransaction::Outcome UpgradeTransaction::Recover()
     return outcome;
 }
 
+bool UpgradeTransaction::HasStage() { return fs.Exists(stageFolder); }
+
+FileError UpgradeTransaction::RecordStop(const char* what) { return Record(stopPath, what); }
+
+FileError UpgradeTransaction::RecordMessagesRenamed(const char* cacheFolder) { return Record(messagesPath, cacheFolder); }
+
+FileError UpgradeTransaction::Record(const char* path, const char* text)
+{
+    FileError error = fs.WriteNewFile(path, text, (unsigned long)CString(text).GetLength());
+    if (error)
+        LogLine("couldn't write %s: %s", path, SystemErrorText(error).GetString());
+    return error;
+}
+
 UpgradeTransaction::Outcome UpgradeTransaction::RecoverHeldStage()
 {
+    // What the earlier run stopped is read before anything of its stage goes.
+    if (fs.Read(stopPath, stoppedBefore, 16) == 0 && stoppedBefore != "service" && stoppedBefore != "program")
+        stoppedBefore.Empty();
+    if (!stoppedBefore.IsEmpty())
+        LogLine("the run that left %s had stopped the server (%s)", stageFolder.GetString(),
+                stoppedBefore.GetString());
+    if (fs.Read(messagesPath, messagesBefore, 1024) != 0)
+        messagesBefore.Empty();
+
     // A journal that exists and cannot be read ("in use", "access denied")
     // is never taken for an absent one.
     CString journal;
@@ -79,7 +104,7 @@ UpgradeTransaction::Outcome UpgradeTransaction::RecoverHeldStage()
     if (!JournalMatches(journal))
         return REFUSED;
     LogLine("an interrupted upgrade of %s is undone", installFolder.GetString());
-    return Undo(journal);
+    return Undo(journal, true);
 }
 
 bool UpgradeTransaction::Begin()
@@ -111,10 +136,22 @@ void UpgradeTransaction::Discard() { RemoveStage("the staged files in %s are rem
 
 UpgradeTransaction::Outcome UpgradeTransaction::Commit()
 {
+    Outcome outcome = Swap();
+    return outcome == SWAPPED ? Confirm() : outcome;
+}
+
+UpgradeTransaction::Outcome UpgradeTransaction::Swap()
+{
     // 1. Nothing of the installation moves before the staged files and the
-    // journal are on the disk.
-    CString journal;
-    if (WriteJournal(journal)) {
+    // journal are on the disk: the staged files' data is flushed, and the
+    // barrier puts their names on the disk before the journal's, which a
+    // disk that reorders its writes could otherwise keep alone.
+    if (!ComposeJournal(journal)) {
+        Discard();
+        return UNDONE;
+    }
+    Barrier();
+    if (Fail(journalPath, fs.WriteNewFile(journalPath, journal.GetString(), journal.GetLength()))) {
         Report(IDS_WRITE_FAILED);
         Discard();
         return UNDONE;
@@ -125,29 +162,48 @@ UpgradeTransaction::Outcome UpgradeTransaction::Commit()
     JournalEntry entry;
     for (int position = 0; NextJournalEntry(journal, &position, entry);) {
         if (!SwapIn(entry.name))
-            return Undo(journal);
+            return Undo(journal, false);
     }
+    return SWAPPED;
+}
 
+UpgradeTransaction::Outcome UpgradeTransaction::Confirm()
+{
     // 3. The commit point: without its journal the stage holds only the
     // old files, which go with it.
     if (RemoveJournal()) {
         Report(IDS_WRITE_FAILED);
-        return Undo(journal);
+        return Undo(journal, false);
     }
     RemoveStage(nullptr);
     return COMMITTED;
 }
 
-FileError UpgradeTransaction::WriteJournal(CString& journal)
+UpgradeTransaction::Outcome UpgradeTransaction::Abandon() { return Undo(journal, false); }
+
+// Each name with its new file (flushed) and the file it replaces, if any.
+// A folder where the new version has a file is refused here: it would go
+// into the stage with everything in it and be removed with the stage.
+bool UpgradeTransaction::ComposeJournal(CString& journal)
 {
     CString names, name;
     FileError error = Fail(newFolder, fs.List(newFolder, names));
     StartJournal(journal);
     for (int position = 0; !error && NextName(names, &position, name);) {
         CString staged = FileSystem::Child(newFolder, name);
-        JournalEntry entry;
-        entry.name = name;
-        entry.oldExisted = fs.Exists(FileSystem::Child(installFolder, name));
+        CString target = FileSystem::Child(installFolder, name);
+        if (fs.IsFolder(target)) {
+            LogLine("failed: %s is a folder, where the new version has a file", target.GetString());
+            ShowMessage(IDS_FOLDER_IN_THE_WAY, target.GetString());
+            return false;
+        }
+        // An installed file that a program holds without letting others
+        // read it could not be moved either: refused here, before any move.
+        JournalEntry entry = {name, 0, 0, fs.Exists(target), 0, 0};
+        if (entry.oldExisted && Fail(target, fs.Fingerprint(target, &entry.oldSize, &entry.oldCrc))) {
+            Report(FileSystem::IsHeldError(failedError) ? IDS_CANNOT_REPLACE : IDS_READ_FAILED);
+            return false;
+        }
         error = Fail(staged, fs.Flush(staged));
         if (!error)
             error = Fail(staged, fs.Fingerprint(staged, &entry.size, &entry.crc));
@@ -156,9 +212,12 @@ FileError UpgradeTransaction::WriteJournal(CString& journal)
     }
     if (!error && !FinishJournal(journal))
         error = Fail(journalPath, OUT_OF_MEMORY);
-    if (!error)
-        error = Fail(journalPath, fs.WriteNewFile(journalPath, journal.GetString(), journal.GetLength()));
-    return error;
+    // What the recovery could not read is never written.
+    if (!error && (unsigned long)journal.GetLength() > journalMaxBytes)
+        error = Fail(journalPath, FILE_TOO_LARGE);
+    if (error)
+        Report(IDS_WRITE_FAILED);
+    return !error;
 }
 
 bool UpgradeTransaction::SwapIn(const CString& name)
@@ -200,12 +259,22 @@ bool UpgradeTransaction::JournalMatches(const CString& journal)
     return true;
 }
 
-UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& journal)
+UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& journal, bool checkFirst)
 {
-    JournalEntry entry;
+    // A mend checks every move first, so that a file that a program holds
+    // stops it before it moves anything, rather than leaving some names put
+    // back and others not. The undo of the run's own swap puts back what it
+    // can: it moved those files a moment ago, and the server's own file back
+    // lets it start the old server again.
+    notPutBack.Empty();
+    if (checkFirst && !CanUndo(journal)) {
+        Report(IDS_UNDO_INCOMPLETE);
+        fs.ReleaseLock();
+        return UNDO_INCOMPLETE;
+    }
     // Each name is undone on its own, so the order does not matter, and a
     // name already undone is left as it is.
-    notPutBack.Empty();
+    JournalEntry entry;
     for (int position = 0; NextJournalEntry(journal, &position, entry);) {
         if (!PutBack(entry.name))
             notPutBack += entry.name + "/";
@@ -220,20 +289,56 @@ UpgradeTransaction::Outcome UpgradeTransaction::Undo(const CString& journal)
     return UNDO_INCOMPLETE;
 }
 
+bool UpgradeTransaction::CanUndo(const CString& journal)
+{
+    bool movable = true;
+    JournalEntry entry;
+    for (int position = 0; NextJournalEntry(journal, &position, entry);) {
+        CString target = FileSystem::Child(installFolder, entry.name);
+        CString setAside = FileSystem::Child(oldFolder, entry.name);
+        bool moveOut = !fs.Exists(FileSystem::Child(newFolder, entry.name)) && fs.Exists(target);
+        bool moveBack = fs.Exists(setAside);
+        if (!moveOut && !moveBack)
+            continue;
+        notPutBack += entry.name + "/";
+        FileError error = moveOut ? Fail(target, fs.CanMove(target)) : 0;
+        if (!error && moveBack)
+            error = Fail(target, fs.CanMove(setAside));
+        if (error) {
+            LogLine("couldn't put back %s: %s", target.GetString(), SystemErrorText(error).GetString());
+            movable = false;
+        }
+    }
+    if (movable)
+        notPutBack.Empty();
+    else
+        LogLine("nothing was put back: the upgrade of %s stays as it was left", installFolder.GetString());
+    return movable;
+}
+
 bool UpgradeTransaction::Matches(const JournalEntry& entry)
 {
     bool staged = fs.Exists(FileSystem::Child(newFolder, entry.name));
-    bool setAside = fs.Exists(FileSystem::Child(oldFolder, entry.name));
+    CString setAsidePath = FileSystem::Child(oldFolder, entry.name);
+    bool setAside = fs.Exists(setAsidePath);
     CString target = FileSystem::Child(installFolder, entry.name);
     bool inPlace = fs.Exists(target);
-    if (setAside && !entry.oldExisted)
+    // The installation's own file, wherever it stands, is the one the
+    // journal recorded: a stage never undoes over another installation.
+    if (setAside && (!entry.oldExisted || !HasFingerprint(setAsidePath, entry.oldSize, entry.oldCrc)))
         return false;
-    if (staged)   // not moved in: the old file stands or is set aside, if there was one
-        return entry.oldExisted ? inPlace != setAside : !inPlace && !setAside;
-    if (!inPlace || setAside != entry.oldExisted)
-        return false;
-    unsigned long size = 0, crc = 0;
-    return fs.Fingerprint(target, &size, &crc) == 0 && size == entry.size && crc == entry.crc;
+    if (staged) {   // not moved in: the old file stands or is set aside, if there was one
+        if (!entry.oldExisted)
+            return !inPlace && !setAside;
+        return inPlace != setAside && (setAside || HasFingerprint(target, entry.oldSize, entry.oldCrc));
+    }
+    return inPlace && setAside == entry.oldExisted && HasFingerprint(target, entry.size, entry.crc);
+}
+
+bool UpgradeTransaction::HasFingerprint(const char* path, unsigned long size, unsigned long crc)
+{
+    unsigned long hasSize = 0, hasCrc = 0;
+    return fs.Fingerprint(path, &hasSize, &hasCrc) == 0 && hasSize == size && hasCrc == crc;
 }
 
 bool UpgradeTransaction::PutBack(const CString& name)
@@ -243,7 +348,8 @@ bool UpgradeTransaction::PutBack(const CString& name)
     CString setAside = FileSystem::Child(oldFolder, name);
     // A name whose new file left the stage has it in place: out of the way
     // first, then the old one back. When the old one cannot come back, the
-    // new one returns, so that no name is ever left without a file.
+    // new one returns; only when that fails too is the name without a file,
+    // both files in the stage, where the journal sends the next run.
     FileError error = 0;
     bool movedOut = false;
     if (!fs.Exists(staged) && fs.Exists(target)) {
@@ -254,8 +360,9 @@ bool UpgradeTransaction::PutBack(const CString& name)
         error = fs.Move(setAside, target);
         if (!error)
             LogLine("put back %s", target.GetString());
-        else if (movedOut)
-            fs.Move(staged, target);
+        else if (movedOut && fs.Move(staged, target))
+            LogLine("%s has no file: the new one is in %s, the old one in %s", target.GetString(),
+                    newFolder.GetString(), oldFolder.GetString());
     }
     if (Fail(target, error))
         LogLine("couldn't put back %s: %s", target.GetString(), SystemErrorText(error).GetString());

@@ -7,23 +7,32 @@
 //   <install>\mw_stage.~\new\      the new files, as the archive gives them
 //   <install>\mw_stage.~\old\      each replaced file, kept aside
 //   <install>\mw_stage.~\journal   what the swap replaces (UpgradeJournal.h)
+//   <install>\mw_stage.~\stopped   what the run stopped: "service" or
+//                                  "program", written before the stop, so
+//                                  that a run that mends the stage starts
+//                                  it again
+//   <install>\mw_stage.~\messages  the cache folder whose message files the
+//                                  run renamed before its commit point, so
+//                                  that a run that undoes the swap renames
+//                                  them back
 //
-// Commit flushes the staged files, writes and flushes the journal (each
-// name with the new file's size and CRC-32 and whether an old file was
-// there), flushes the volume, then for each name moves the installed file
-// (if any) into old\ and the new one into place, flushes the volume again
-// and removes the journal (that is the commit point), and flushes once more
-// before the stage goes. Any failure before the commit point puts every old
-// file back.
+// Commit flushes the staged files, flushes the volume, writes and flushes
+// the journal (each name with the new file's size and CRC-32, and the size
+// and CRC-32 of the installed file it replaces, if any), flushes the volume,
+// then for each name moves the installed file (if any) into old\ and the
+// new one into place, flushes the volume again and removes the journal
+// (that is the commit point), and flushes once more before the stage goes.
+// A folder where the new version has a file is refused before anything
+// moves. Any failure before the commit point puts every old file back.
 //
 // Where each file stands tells how far the swap got: new\<name> present
 // means not yet moved in, old\<name> present means the installed file was
 // set aside. Undo first checks that the folder is the one the journal
-// describes (the file in place is the recorded new file wherever it is to
-// move away), then moves each new file back into new\ and each set-aside
-// file back into place; it can run any number of times. Recover, run before
-// anything else by every start of the installer, leaves a stage that
-// another run holds alone, undoes a swap whose whole journal it finds,
+// describes (each file is the recorded new or old one); a mend of an
+// earlier run's swap then checks that every file it must move can move;
+// only then does it move each new file back into new\ and each set-aside
+// file back into place. It can run any number of times. Recover, run by every start of the installer before it changes
+// anything, leaves a stage that another run holds alone, undoes a swap whose whole journal it finds,
 // refuses a journal it cannot read or trust (touching nothing), and
 // otherwise removes the stage: a stage without a journal (or with a torn
 // one) is a staging that never touched the installation, or a commit that
@@ -39,6 +48,8 @@ public:
     enum Outcome {
         NOTHING_LEFT,     // Recover: no stage was there
         COMMITTED,        // every new file stands (Recover: a stage removed)
+        SWAPPED,          // Swap: every new file stands, the journal too, so
+                          // that Abandon can still put the old ones back
         UNDONE,           // every old file stands again, nothing staged is left
         UNDO_INCOMPLETE,  // a file could not be put back; the journal stays
                           // for the next run
@@ -51,12 +62,29 @@ public:
     // place, since the stage stands there: such an archive is undone like
     // any other failure.
     static const char* const stageName;
+    // The largest journal a commit writes and the recovery reads; a swap
+    // whose journal would be longer is refused before anything moves.
+    static const unsigned long journalMaxBytes;
 
     UpgradeTransaction(FileSystem& fileSystem, const char* installFolder);
     ~UpgradeTransaction();   // lets go of the stage's lock
 
     // Mends what an earlier run left in the installation folder.
     Outcome Recover();
+    // An earlier run's stage stands (a live one or one to mend).
+    bool HasStage();
+    // After Recover: what the run that left the stage had stopped
+    // ("service", "program"), empty when nothing or unknown.
+    const CString& StoppedByEarlierRun() const { return stoppedBefore; }
+    // Writes down, flushed, in the stage that this run holds, what it is
+    // about to stop (or has stopped); 0 or the system's error.
+    FileError RecordStop(const char* what);
+    // The same for the cache folder whose message files it is about to
+    // rename before the commit point.
+    FileError RecordMessagesRenamed(const char* cacheFolder);
+    // After Recover: that folder, when the run that left the stage had
+    // renamed its message files; empty otherwise.
+    const CString& MessagesRenamedByEarlierRun() const { return messagesBefore; }
     // Recovers, then makes the empty stage and holds it; false, with its
     // message shown, when it cannot (nothing is left then).
     bool Begin();
@@ -65,10 +93,19 @@ public:
     // Removes the stage after a staging that failed; the installation was
     // never touched.
     void Discard();
-    // Swaps the staged files in (see above). COMMITTED, UNDONE or
-    // UNDO_INCOMPLETE; a message names the file at fault and the system's
-    // reason.
+    // Swaps the staged files in and confirms them (see above): Swap, then
+    // Confirm. COMMITTED, UNDONE or UNDO_INCOMPLETE; a message names the
+    // file at fault and the system's reason.
     Outcome Commit();
+    // The swap without its commit point: SWAPPED, UNDONE or UNDO_INCOMPLETE.
+    // Until Confirm, a kill leaves a stage that the next run undoes.
+    Outcome Swap();
+    // After SWAPPED: the commit point (the journal removed), then the stage
+    // goes. COMMITTED, or UNDONE/UNDO_INCOMPLETE when the journal cannot go.
+    Outcome Confirm();
+    // After SWAPPED: every old file back, as after a failed swap. UNDONE or
+    // UNDO_INCOMPLETE.
+    Outcome Abandon();
     // After an undo: false when the installed file of that name could not be
     // put back, so that it may be the new one or missing.
     bool WasPutBack(const char* name) const;
@@ -83,9 +120,16 @@ private:
     // one of the journal's names is not a plain file name or does not
     // match the folder (Matches).
     bool JournalMatches(const CString& journal);
-    Outcome Undo(const CString& journal);
-    // Writes the journal of the staged files, flushed with them.
-    FileError WriteJournal(CString& journal);
+    // checkFirst: only once every move it needs can be made (CanUndo).
+    Outcome Undo(const CString& journal, bool checkFirst);
+    // The journal of the staged files, each flushed; false, with its
+    // message shown, when one cannot be read or flushed, a folder stands
+    // where one goes, or the journal would be too long to read back.
+    bool ComposeJournal(CString& journal);
+    // The first phase of an undo: true when every move it needs can be
+    // made; otherwise notPutBack holds each name it would move.
+    bool CanUndo(const CString& journal);
+    bool HasFingerprint(const char* path, unsigned long size, unsigned long crc);
     bool SwapIn(const CString& name);
     // The folder is as the journal's entry leaves it at some point of a swap
     // or an undo: where a file is to move away, it is the recorded one, and
@@ -122,4 +166,10 @@ private:
     CString failedPath;
     FileError failedError;
     CString notPutBack;   // names the last undo could not put back, '/' after each
+    CString stopPath;
+    CString stoppedBefore;
+    CString messagesPath;
+    CString messagesBefore;
+    FileError Record(const char* path, const char* text);
+    CString journal;   // of the swap, from Swap on
 };

@@ -71,13 +71,14 @@ def main(scratch):
     check("verify of the branded installer", 0, instkit("verify", BRANDED)[0])
 
     # The same inputs, the same bytes, with the stub the build delivered
-    # beside instkit; the checksum as Windows reckons it.
+    # beside instkit (and the settle time the sample payload's build asks
+    # for); the checksum as Windows reckons it.
     check("the stub beside instkit", open(STUB, "rb").read(),
           open(os.path.join(os.path.dirname(INSTKIT), "Installer.exe"), "rb").read())
     again = os.path.join(scratch, "again.exe")
     check("a second build of the delivered installer", 0,
           instkit("build", "-o", again, "--setup", os.path.join(scratch, "delivered", "setup"),
-                  "--product", os.path.join(scratch, "delivered", "product"))[0])
+                  "--product", os.path.join(scratch, "delivered", "product"), "--health-seconds", "2")[0])
     check("the second build's bytes equal the delivered installer's", True,
           open(again, "rb").read() == open(DELIVERED, "rb").read())
     for path in (DELIVERED, BRANDED):

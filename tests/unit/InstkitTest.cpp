@@ -211,6 +211,10 @@ TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
          "Couldn't open the file '" + dir + "absent.exe'"},
         {"build -o " + in.stub + " --stub " + in.stub + " --no-setup --no-product", 1, "is the stub itself"},
         {in.Build(dir + "x.exe", " --branding " + dir + "bad.lib"), 1, "'" + dir + "bad.lib' is not a branding file"},
+        {in.Build(dir + "x.exe", " --health-seconds 3601"), 2,
+         "--health-seconds needs a number of seconds from 0 to 3600, not '3601'"},
+        {in.Build(dir + "x.exe", " --health-seconds -1"), 2, "not '-1'"},
+        {in.Build(dir + "x.exe", " --health-seconds 1x"), 2, "not '1x'"},
     });
     EXPECT_FALSE(std::filesystem::exists(dir + "x.exe")) << "a failed build leaves no installer";
     EXPECT_EQ(pe_test::MakeStub(), ReadFile(in.stub)) << "the stub is never written";
@@ -391,4 +395,28 @@ TEST(Instkit, ExtractNeverWritesThroughALink)
     });
     EXPECT_EQ(BytesOf("kept"), ReadFile(dir + "victim"));
     EXPECT_TRUE(std::filesystem::is_empty(dir + "elsewhere"));
+}
+
+// The settle time that a new server must keep running after an upgrade
+// travels in DataFile 134, as the installer reads it; without the option
+// the installer carries none and keeps its default.
+TEST(InstkitBuild, RecordsTheNewServersSettleTime)
+{
+    BuildInputs in;
+    const std::string dir = in.scratch.File("");
+    for (const char* seconds : {"0", "2", "3600", ""}) {
+        std::string output = dir + "settle" + seconds + ".exe";
+        std::string option = *seconds ? std::string(" --health-seconds ") + seconds : "";
+        ASSERT_EQ(0, Instkit(in.Build(output, option)).status) << seconds;
+        Bytes image = ReadFile(output);
+        uint32_t size = 0;
+        size_t at = ResourceOffset(image, 134, &size);
+        if (!*seconds) {
+            EXPECT_EQ(0u, at) << "no resource without the option";
+            continue;
+        }
+        ASSERT_EQ(4u, size) << seconds;
+        unsigned long value = image[at] | (image[at + 1] << 8) | (image[at + 2] << 16) | ((unsigned long)image[at + 3] << 24);
+        EXPECT_EQ(std::stoul(seconds), value) << seconds;
+    }
 }

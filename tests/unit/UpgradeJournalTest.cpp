@@ -1,3 +1,4 @@
+#include "PayloadCheck.h"
 #include "UpgradeJournal.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 
 namespace {
 
-const JournalEntry entries[] = {{"MailWarden.exe", 123456, 0xDEADBEEF, true},
-                                {"MwAdmin.exe", 0, 0, false},
-                                {std::string(255, 'n').c_str(), 0xFFFFFFFF, 1, true}};
+const JournalEntry entries[] = {{"MailWarden.exe", 123456, 0xDEADBEEF, true, 654321, 0xFEEDF00D},
+                                {"MwAdmin.exe", 0, 0, false, 0, 0},
+                                {std::string(255, 'n').c_str(), 0xFFFFFFFF, 1, true, 0xFFFFFFFE, 2}};
 
 std::string Encoded(const JournalEntry* first, size_t count)
 {
@@ -42,11 +43,13 @@ TEST(UpgradeJournal, RoundTripsEveryEntryInOrder)
             EXPECT_EQ(entries[read].size, entry.size) << entry.name.GetString();
             EXPECT_EQ(entries[read].crc, entry.crc) << entry.name.GetString();
             EXPECT_EQ(entries[read].oldExisted, entry.oldExisted) << entry.name.GetString();
+            EXPECT_EQ(entries[read].oldSize, entry.oldSize) << entry.name.GetString();
+            EXPECT_EQ(entries[read].oldCrc, entry.oldCrc) << entry.name.GetString();
         }
         EXPECT_EQ(count, read);
     }
-    EXPECT_EQ(std::string("MWJ2\x03" "a.b\x01\0\0\0\x02\0\0\0\x01\0", 18),
-              Encoded(std::vector<JournalEntry>{{"a.b", 1, 2, true}}.data(), 1).substr(0, 18));
+    EXPECT_EQ(std::string("MWJ3\x03" "a.b\x01\0\0\0\x02\0\0\0\x01\x03\0\0\0\x04\0\0\0\0", 26),
+              Encoded(std::vector<JournalEntry>{{"a.b", 1, 2, true, 3, 4}}.data(), 1).substr(0, 26));
 }
 
 // A crash cuts the journal anywhere or tears a byte of it: torn, never
@@ -67,35 +70,41 @@ TEST(UpgradeJournal, TellsTornFromWholeFromAnotherVersions)
     }
     EXPECT_EQ(JOURNAL_TORN, StateOf(whole + '\0')) << "a byte too many";
     EXPECT_EQ(JOURNAL_TORN, StateOf(std::string(whole.size(), '\0'))) << "zeros";
-    for (const char* magic : {"MWJ3", "MWJ1", "MWJ9"}) {
+    for (const char* magic : {"MWJ2", "MWJ4", "MWJ9"}) {
         std::string later = magic + whole.substr(4);
         EXPECT_EQ(JOURNAL_UNKNOWN_FORMAT, StateOf(later)) << magic;
     }
 }
 
 // Well formed by its CRC-32 and yet not a journal of ours: written on
-// purpose, never by a crash; it is not undone.
+// purpose, never by a crash; it is not undone, nor read as whole.
 TEST(UpgradeJournal, ARightCrcOverWrongEntriesIsNoJournalOfThisVersion)
 {
-    CString journal;
-    StartJournal(journal);
-    journal.Append("\x05" "ab", 3);   // a name longer than what follows
-    ASSERT_TRUE(FinishJournal(journal));
-    EXPECT_EQ(JOURNAL_UNKNOWN_FORMAT, CheckJournal(journal));
-
-    StartJournal(journal);
-    JournalEntry entry = {"a", 1, 1, true};
-    ASSERT_TRUE(AppendJournalEntry(journal, entry));
-    journal = CString(journal.GetString(), journal.GetLength() - 1);
-    journal.Append("\x07", 1);   // a flag that is neither 0 nor 1
-    ASSERT_TRUE(FinishJournal(journal));
-    EXPECT_EQ(JOURNAL_UNKNOWN_FORMAT, CheckJournal(journal));
+    const std::string entry = std::string("\x01" "a") + std::string(8, '\0') + "\x01" + std::string(8, '\0');
+    struct Case {
+        const char* description;
+        std::string entries;    // after the magic, up to the CRC-32
+    } const cases[] = {
+        {"a name longer than what follows", std::string("\x05" "ab") + '\0'},
+        {"a flag that is neither 0 nor 1", entry.substr(0, 10) + "\x07" + entry.substr(11) + '\0'},
+        {"a zero-length name", std::string(1, '\0') + std::string(8, '\0') + "\x01" + std::string(8, '\0') + '\0'},
+        {"a terminator that is not zero", entry + "\x01"},
+        {"no terminator", entry},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "MWJ3" + c.entries;
+        unsigned long crc = Crc32(0, bytes.data(), bytes.size());
+        for (int i = 0; i < 4; ++i)
+            bytes += (char)((crc >> (8 * i)) & 0xFF);
+        EXPECT_EQ(JOURNAL_UNKNOWN_FORMAT, StateOf(bytes)) << c.description;
+    }
+    EXPECT_EQ(JOURNAL_WHOLE, StateOf(Encoded(entries, 1))) << "the same journal, well formed";
 }
 
 TEST(UpgradeJournal, RefusesNamesItCannotHold)
 {
     CString journal("kept");
-    EXPECT_FALSE(AppendJournalEntry(journal, {std::string(256, 'n').c_str(), 0, 0, false}));
-    EXPECT_FALSE(AppendJournalEntry(journal, {"", 0, 0, false})) << "an empty name";
+    EXPECT_FALSE(AppendJournalEntry(journal, {std::string(256, 'n').c_str(), 0, 0, false, 0, 0}));
+    EXPECT_FALSE(AppendJournalEntry(journal, {"", 0, 0, false, 0, 0})) << "an empty name";
     EXPECT_STREQ("kept", journal.GetString());
 }

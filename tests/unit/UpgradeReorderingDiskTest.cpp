@@ -1,9 +1,12 @@
 // The upgrade on a disk that writes directory changes back in its own
 // order, as FAT does: each change (a folder or file made, a move, a
 // removal) is whole by itself, but until a barrier the disk may have kept
-// any of them and lost any other. A power cut at every point of the swap,
-// with every choice of what the disk kept, must leave the next start an
-// installation that it makes wholly old or wholly new.
+// any of them and lost any other. A file's bytes are on the disk only once
+// the file was flushed: a barrier orders names, not data. A power cut at
+// every point of the swap, with every choice of what the disk kept, must
+// leave the next start an installation that it makes wholly old or wholly
+// new, by a recovery that is neither refused nor left unfinished.
+#include "MemoryFolders.h"
 #include "PayloadCheck.h"
 #include "UpgradeTransaction.h"
 
@@ -17,8 +20,16 @@
 
 namespace {
 
+// A file's bytes and which write made them, so that its data can be told
+// flushed or not wherever a move takes it.
+struct FileData {
+    std::string bytes;
+    long write;
+    bool operator==(const FileData& other) const { return bytes == other.bytes; }
+};
+
 struct DiskState {
-    std::map<std::string, std::string> files;   // path: bytes
+    std::map<std::string, FileData> files;   // path: data
     std::set<std::string> folders;
 
     bool Exists(const std::string& path) const { return files.count(path) || folders.count(path); }
@@ -46,6 +57,7 @@ enum ChangeKind { MAKE_FOLDER, WRITE_FILE, MOVE, REMOVE_FILE, REMOVE_FOLDER };
 struct Change {
     ChangeKind kind;
     std::string path, to, bytes;
+    long write;   // WRITE_FILE: its number
 };
 
 // Applies a change where it still can; false (nothing changed) otherwise.
@@ -60,27 +72,13 @@ bool Apply(DiskState& disk, const Change& change)
     case WRITE_FILE:
         if (disk.folders.count(change.path) || !disk.HasFolder(change.path))
             return false;
-        disk.files[change.path] = change.bytes;
+        disk.files[change.path] = {change.bytes, change.write};
         return true;
-    case MOVE: {
+    case MOVE:
         if (!disk.Exists(change.path) || disk.Exists(change.to) || !disk.HasFolder(change.to))
             return false;
-        std::string prefix = change.path + "/";
-        DiskState moved;
-        auto rename = [&](const std::string& path) {
-            if (path == change.path)
-                return change.to;
-            if (path.compare(0, prefix.size(), prefix) == 0)
-                return change.to + "/" + path.substr(prefix.size());
-            return path;
-        };
-        for (const auto& [path, bytes] : disk.files)
-            moved.files[rename(path)] = bytes;
-        for (const std::string& folder : disk.folders)
-            moved.folders.insert(rename(folder));
-        disk = moved;
+        MoveTree(disk.files, disk.folders, change.path, change.to);
         return true;
-    }
     case REMOVE_FILE:
         return disk.files.erase(change.path) > 0;
     case REMOVE_FOLDER:
@@ -94,37 +92,65 @@ bool Apply(DiskState& disk, const Change& change)
 
 // The disk as the program sees it, what the disk itself holds for sure
 // (the state at the last barrier) and the changes since, which it may or
-// may not have written back. After changesLeft changes the power goes:
-// every later change fails and does nothing.
+// may not have written back. After changesLeft changes and flushes the
+// power goes: every later one fails and does nothing.
 class ReorderingDisk : public FileSystem {
 public:
     DiskState now, durable;
     std::vector<Change> pending;
+    std::set<long> flushed;   // the writes whose bytes are on the disk
     long changesLeft = -1;
     long changes = 0;
+    long writes = 0;
 
-    explicit ReorderingDisk(const DiskState& state) : now(state), durable(state) {}
+    explicit ReorderingDisk(const DiskState& state) : now(state), durable(state)
+    {
+        for (const auto& [path, data] : state.files)
+            flushed.insert(data.write);
+    }
 
     // What a start after the power cut finds: the last barrier's state and
-    // the pending changes that keep says were written back, in order.
+    // the pending changes that keep says were written back, in order; a
+    // file whose bytes were never flushed comes back empty.
     DiskState AfterPowerCut(const std::vector<bool>& keep) const
     {
         DiskState disk = durable;
         for (size_t i = 0; i < pending.size(); ++i)
             if (keep[i])
                 Apply(disk, pending[i]);
+        for (auto& [path, data] : disk.files)
+            if (!flushed.count(data.write))
+                data.bytes.clear();
         return disk;
     }
 
-    FileError CreateFolder(const char* path) override { return Make({MAKE_FOLDER, path, "", ""}); }
+    // A write that leaves its bytes in the cache, as the archive reader's.
+    FileError WriteUnflushed(const std::string& path, const std::string& bytes)
+    {
+        return Make({WRITE_FILE, path, "", bytes, ++writes});
+    }
+
+    FileError CreateFolder(const char* path) override { return Make({MAKE_FOLDER, path, "", "", 0}); }
     FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override
     {
-        return Make({WRITE_FILE, path, "", std::string((const char*)bytes, count)});
+        FileError error = WriteUnflushed(path, std::string((const char*)bytes, count));
+        return error ? error : Flush(path);
     }
-    FileError Flush(const char* path) override { return now.files.count(path) ? 0 : ENOENT; }
-    FileError Move(const char* from, const char* to) override { return Make({MOVE, from, to, ""}); }
-    FileError Remove(const char* path) override { return Make({REMOVE_FILE, path, "", ""}); }
-    FileError RemoveFolder(const char* path) override { return Make({REMOVE_FOLDER, path, "", ""}); }
+    // A flush is a point a power cut can fall before or after, as a change.
+    FileError Flush(const char* path) override
+    {
+        auto file = now.files.find(path);
+        if (file == now.files.end())
+            return ENOENT;
+        if (!PowerLeft())
+            return EIO;
+        flushed.insert(file->second.write);
+        return 0;
+    }
+    FileError Move(const char* from, const char* to) override { return Make({MOVE, from, to, "", 0}); }
+    FileError CanMove(const char* path) override { return now.Exists(path) ? 0 : ENOENT; }
+    FileError Remove(const char* path) override { return Make({REMOVE_FILE, path, "", "", 0}); }
+    FileError RemoveFolder(const char* path) override { return Make({REMOVE_FOLDER, path, "", "", 0}); }
     FileError Barrier(const char*) override
     {
         if (changesLeft == 0)
@@ -135,33 +161,21 @@ public:
     }
     FileError HoldLock(const char* path) override
     {
-        return now.files.count(path) ? 0 : Make({WRITE_FILE, path, "", ""});
+        return now.files.count(path) ? 0 : WriteUnflushed(path, "");
     }
     void ReleaseLock() override {}
     bool Exists(const char* path) override { return now.Exists(path); }
     bool IsFolder(const char* path) override { return now.folders.count(path) > 0; }
     FileError List(const char* folder, CString& names) override
     {
-        if (!now.folders.count(folder))
-            return ENOENT;
-        names.Empty();
-        std::string prefix = std::string(folder) + "/";
-        auto add = [&](const std::string& path) {
-            if (path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos)
-                names += (path.substr(prefix.size()) + "/").c_str();
-        };
-        for (const auto& [path, bytes] : now.files)
-            add(path);
-        for (const std::string& path : now.folders)
-            add(path);
-        return 0;
+        return ListFolder(now.files, now.folders, folder, names);
     }
     FileError Read(const char* path, CString& content, unsigned long) override
     {
         auto file = now.files.find(path);
         if (file == now.files.end())
             return ENOENT;
-        content = CString(file->second.data(), (int)file->second.size());
+        content = CString(file->second.bytes.data(), (int)file->second.bytes.size());
         return 0;
     }
     FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override
@@ -169,19 +183,26 @@ public:
         auto file = now.files.find(path);
         if (file == now.files.end())
             return ENOENT;
-        *size = (unsigned long)file->second.size();
-        *crc = Crc32(0, file->second.data(), file->second.size());
+        *size = (unsigned long)file->second.bytes.size();
+        *crc = Crc32(0, file->second.bytes.data(), file->second.bytes.size());
         return 0;
     }
 
 private:
-    FileError Make(const Change& change)
+    bool PowerLeft()
     {
         ++changes;
         if (changesLeft == 0)
-            return EIO;
+            return false;
         if (changesLeft > 0)
             --changesLeft;
+        return true;
+    }
+
+    FileError Make(const Change& change)
+    {
+        if (!PowerLeft())
+            return EIO;
         if (!Apply(now, change))
             return EEXIST;
         pending.push_back(change);
@@ -200,7 +221,7 @@ DiskState Installation()
     DiskState disk;
     disk.folders = {install};
     for (const auto& [name, bytes] : oldFiles)
-        disk.files[std::string(install) + "/" + name] = bytes;
+        disk.files[std::string(install) + "/" + name] = {bytes, 0};
     return disk;
 }
 
@@ -209,9 +230,9 @@ std::map<std::string, std::string> InstalledFiles(const DiskState& disk)
 {
     std::map<std::string, std::string> files;
     std::string prefix = std::string(install) + "/";
-    for (const auto& [path, bytes] : disk.files)
+    for (const auto& [path, data] : disk.files)
         if (path.find('/', prefix.size()) == std::string::npos)
-            files[path.substr(prefix.size())] = bytes;
+            files[path.substr(prefix.size())] = data.bytes;
     return files;
 }
 
@@ -222,7 +243,7 @@ void Upgrade(ReorderingDisk& disk)
         return;
     for (const auto& [name, bytes] : newFiles) {
         CString path = FileSystem::Child(transaction.NewFilesFolder(), name.c_str());
-        if (disk.WriteNewFile(path, bytes.data(), bytes.size())) {
+        if (disk.WriteUnflushed(path.GetString(), bytes)) {
             transaction.Discard();
             return;
         }
@@ -274,13 +295,16 @@ TEST(UpgradeOnAReorderingDisk, APowerCutAnywhereLeavesItWhollyOldOrWhollyNew)
         Upgrade(disk);
         for (const std::vector<bool>& keep : Choices(disk.pending.size())) {
             ReorderingDisk after(disk.AfterPowerCut(keep));
-            UpgradeTransaction(after, install).Recover();
+            UpgradeTransaction::Outcome outcome = UpgradeTransaction(after, install).Recover();
             std::map<std::string, std::string> files = InstalledFiles(after.now);
             std::string kept;
             for (bool k : keep)
                 kept += k ? '1' : '0';
             ASSERT_TRUE(files == oldFiles || files == upgraded)
                 << "power cut after " << stop << " changes, pending changes kept: " << kept;
+            ASSERT_TRUE(outcome != UpgradeTransaction::REFUSED && outcome != UpgradeTransaction::UNDO_INCOMPLETE)
+                << "power cut after " << stop << " changes, pending changes kept: " << kept << ": recovery "
+                << outcome;
             ++cases;
             sawNew += files == upgraded;
         }

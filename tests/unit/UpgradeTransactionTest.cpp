@@ -67,16 +67,20 @@ Tree Upgraded()
     return tree;
 }
 
-// The disk, but it stops after a number of changes as a crash would: the
-// change after the last one allowed does nothing (a file write leaves half
-// its bytes), every later one fails. It can also refuse to move or remove
-// some files, as Windows refuses to move a file that a process holds open.
+// The disk, but it stops after a number of changes (or moves) as a crash
+// would: the change after the last one allowed does nothing (a file write
+// leaves half its bytes), every later one fails. It can also refuse to move
+// or remove some files, as Windows refuses to move a file that a process
+// holds open, or refuse a move only when it is made, as when a program
+// takes the file after the run checked it.
 class FaultyFileSystem : public DiskFileSystem {
 public:
     long changesLeft = -1;   // changes made before the crash; -1: no crash
+    long movesLeft = -1;     // moves made before the crash; -1: no crash
     bool crashed = false;
     bool cutShort = false;   // the change just refused is the one the crash cut
     std::set<std::string> refused;            // files that cannot be moved
+    std::set<std::string> refusedLate;        // files that pass CanMove, then cannot be moved
     std::set<std::string> refusedRemovals;    // files that cannot be removed
     long changes = 0;
 
@@ -110,9 +114,17 @@ public:
     FileError Flush(const char* path) override { return Allowed() ? DiskFileSystem::Flush(path) : EIO; }
     FileError Move(const char* from, const char* to) override
     {
-        if (refused.count(from))
+        if (refused.count(from) || refusedLate.count(from))
             return EBUSY;
+        if (movesLeft == 0)
+            crashed = true;
+        if (movesLeft > 0)
+            --movesLeft;
         return Allowed() ? DiskFileSystem::Move(from, to) : EIO;
+    }
+    FileError CanMove(const char* path) override
+    {
+        return refused.count(path) ? EBUSY : DiskFileSystem::CanMove(path);
     }
     FileError Remove(const char* path) override
     {
@@ -181,8 +193,14 @@ protected:
         CString journal;
         StartJournal(journal);
         for (const auto& [name, bytes] : staged) {
-            JournalEntry entry = {name.c_str(), (unsigned long)bytes.size(),
-                                  Crc32(0, bytes.data(), bytes.size()), oldFiles.count(name) > 0};
+            auto old = oldFiles.find(name);
+            std::string oldBytes = old == oldFiles.end() ? "" : old->second;
+            JournalEntry entry = {name.c_str(),
+                                  (unsigned long)bytes.size(),
+                                  Crc32(0, bytes.data(), bytes.size()),
+                                  old != oldFiles.end(),
+                                  (unsigned long)oldBytes.size(),
+                                  old == oldFiles.end() ? 0 : Crc32(0, oldBytes.data(), oldBytes.size())};
             EXPECT_TRUE(AppendJournalEntry(journal, entry));
         }
         EXPECT_TRUE(FinishJournal(journal));
@@ -257,20 +275,21 @@ TEST_F(UpgradeTransactionTest, AnEntryNamedLikeTheStageIsUndone)
     EXPECT_EQ(oldFiles, Snapshot(install));
 }
 
-// Files that cannot be put back: the journal stays, the run says so, no
-// name is left without a file (the new one stays where the old one cannot
-// come back), and the next run finishes the undo.
+// A file that passes the check and still cannot be put back (a program
+// took it in between): the journal stays, the run says so, no name is left
+// without a file (the new one returns where the old one cannot come back),
+// and the next run finishes the undo.
 TEST_F(UpgradeTransactionTest, AnUndoThatCannotFinishLeavesNoNameMissingAndIsFinishedByTheNextRun)
 {
     FaultyFileSystem files;
-    files.refused = {StagePathOf("new", "logo.gif"), StagePathOf("old", "MailWarden.exe")};
+    files.refused = {StagePathOf("new", "logo.gif")};
+    files.refusedLate = {StagePathOf("old", "MailWarden.exe")};
     UpgradeTransaction transaction(files, install.c_str());
     ASSERT_TRUE(transaction.Begin());
     for (const auto& [name, bytes] : newFiles)
         files.WriteNewFile(FileSystem::Child(transaction.NewFilesFolder(), name.c_str()), bytes.data(), bytes.size());
     EXPECT_EQ(UpgradeTransaction::UNDO_INCOMPLETE, transaction.Commit());
-    EXPECT_NE(std::string::npos, std::string(LastMessage()).find("The next run of the installer restores"))
-        << LastMessage();
+    EXPECT_NE(std::string::npos, std::string(LastMessage()).find("stays in its journal")) << LastMessage();
     EXPECT_FALSE(transaction.WasPutBack("mailwarden.exe"));
     EXPECT_TRUE(transaction.WasPutBack("index.html"));
     Tree after = Snapshot(install);
@@ -321,21 +340,24 @@ TEST_F(UpgradeTransactionTest, AJournalItCannotReadOrTrustIsLeftAloneWithTheReas
     const std::string whole = JournalOf(newFiles);
     const std::string outside = (install.parent_path() / "outside.dll").string();
     Put(outside, "the system's own");
+    // The name leaves the folder, and the folder matches it otherwise: the
+    // file it names is the one recorded, and nothing stands in the stage.
     CString escaping;
     StartJournal(escaping);
-    AppendJournalEntry(escaping, {"../outside.dll", 6, 0, true});
+    AppendJournalEntry(escaping, {"../outside.dll", 16, Crc32(0, "the system's own", 16), false, 0, 0});
     FinishJournal(escaping);
     struct Case {
         const char* description;
         std::string journal;
         FileError readError;
-        const char* message;   // its start
+        std::string message;   // its start
     } const cases[] = {
         {"held by another program", whole, EBUSY, "Couldn't read the file '"},
         {"access denied", whole, EACCES, "Couldn't read the file '"},
-        {"another version's", "MWJ3" + whole.substr(4), 0, "The journal '"},
+        {"another version's", "MWJ4" + whole.substr(4), 0, "The journal '"},
         {"a name that leaves the folder", std::string(escaping.GetString(), escaping.GetLength()), 0,
-         "The journal '"},
+         "The journal '" + (install / UpgradeTransaction::stageName / "journal").string() +
+             "' names '../outside.dll', which is not a plain file name"},
     };
     for (const Case& c : cases) {
         Reset();
@@ -347,6 +369,7 @@ TEST_F(UpgradeTransactionTest, AJournalItCannotReadOrTrustIsLeftAloneWithTheReas
         EXPECT_EQ(UpgradeTransaction::REFUSED, UpgradeTransaction(files, install.c_str()).Recover()) << c.description;
         EXPECT_EQ(left, WithoutLock(Snapshot(install))) << c.description;
         EXPECT_EQ(0u, std::string(LastMessage()).find(c.message)) << c.description << ": " << LastMessage();
+        EXPECT_TRUE(fs::exists(outside)) << c.description;
         EXPECT_NE(std::string::npos, std::string(LastMessage()).find("was changed")) << c.description;
         EXPECT_EQ(1, MessageCount()) << c.description;
     }
@@ -362,28 +385,37 @@ TEST_F(UpgradeTransactionTest, AJournalItCannotReadOrTrustIsLeftAloneWithTheReas
 
 // A stage left while the product was unregistered, then a later setup in
 // the same folder: the journal no longer describes the folder, and undoing
-// it would put the oldest files back over the later ones.
+// it would put the oldest files back over the later ones. The stage knows
+// the old files too: a fresh installation of the very version the stage
+// brings, after the product was removed, is not its installation either.
 TEST_F(UpgradeTransactionTest, AJournalThatALaterInstallationOutlivedIsRefusedNotUndone)
 {
     struct Case {
         const char* description;
         int setAside, movedIn;
-        const char* name;       // what the later installation changed
-        const char* bytes;      // its file there, or null for none
+        const char* name;       // the journal's name that no longer matches
+        const char* bytes;      // the file there now, or null for none
+        const char* changed;    // where, when not the name in the installation
     } const cases[] = {
         {"a later server over the one moved in", 1, 1, "MailWarden.exe", "a later server"},
+        {"a later server of the same size", 1, 1, "MailWarden.exe", "NEW SERVER, LONGER"},
         {"a later page where the set-aside one goes back", 2, 1, "index.html", "a later page"},
         {"the file moved in is gone", 3, 3, "logo.gif", nullptr},
         {"a later file where none was before", 3, 2, "logo.gif", "a later image"},
+        {"the new version installed afresh over the old", 1, 1, "index.html", "new page"},
+        {"another old page, not yet set aside", 0, 0, "index.html", "old PAGE"},
+        {"another set-aside server", 1, 1, "MailWarden.exe", "other server",
+         "mw_stage.~/old/MailWarden.exe"},
     };
     for (const Case& c : cases) {
         Reset();
         ClearMessages();
         LeaveSwap(c.setAside, c.movedIn, JournalOf(newFiles));
+        const fs::path changed = install / (c.changed ? c.changed : c.name);
         if (c.bytes)
-            Put(install / c.name, c.bytes);
+            Put(changed, c.bytes);
         else
-            fs::remove(install / c.name);
+            fs::remove(changed);
         Tree left = Snapshot(install);
         EXPECT_EQ(UpgradeTransaction::REFUSED, Recover()) << c.description;
         EXPECT_EQ(left, WithoutLock(Snapshot(install))) << c.description;
@@ -496,4 +528,228 @@ TEST_F(UpgradeTransactionTest, RecoverActsOnEachStateItFinds)
     Reset();
     EXPECT_EQ(UpgradeTransaction::NOTHING_LEFT, Recover()) << "no stage";
     EXPECT_EQ(oldFiles, Snapshot(install)) << "no stage";
+}
+
+// The administrator's notes in a folder where the new version has a file:
+// refused before anything moves, naming the folder; nothing is lost.
+TEST_F(UpgradeTransactionTest, AFolderWhereTheNewVersionHasAFileIsRefusedBeforeAnythingMoves)
+{
+    fs::create_directory(install / "docs");
+    Put(install / "docs" / "admin-notes.txt", "the administrator's own");
+    Tree before = Snapshot(install);
+    Tree staged = newFiles;
+    staged["docs"] = "a file now";
+    DiskFileSystem disk;
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Upgrade(disk, staged));
+    EXPECT_EQ(before, Snapshot(install));
+    EXPECT_EQ("'" + PathOf("docs") + "' is a folder, and the new version has a file of that name: nothing was changed.",
+              LastMessage());
+}
+
+// Every move of an undo is checked before the first is made: the server's
+// own file held by its running program leaves every name as it was, not
+// all but one put back; the journal stays, and once the file is free the
+// next run undoes the whole swap.
+TEST_F(UpgradeTransactionTest, AnUndoMovesNothingUntilEveryNameCanMove)
+{
+    LeaveSwap(2, 2, JournalOf(newFiles));
+    Tree left = Snapshot(install);
+    FaultyFileSystem files;
+    files.refused = {PathOf("MailWarden.exe")};
+    UpgradeTransaction transaction(files, install.c_str());
+    EXPECT_EQ(UpgradeTransaction::UNDO_INCOMPLETE, transaction.Recover());
+    EXPECT_EQ(left, WithoutLock(Snapshot(install)));
+    EXPECT_FALSE(transaction.WasPutBack("MailWarden.exe"));
+    EXPECT_FALSE(transaction.WasPutBack("index.html")) << "moved in, so not back either";
+    EXPECT_EQ(0u, std::string(LastMessage()).find("Couldn't put back the file '" + PathOf("MailWarden.exe") + "'"))
+        << LastMessage();
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover());
+    EXPECT_EQ(oldFiles, Snapshot(install));
+}
+
+// A name can be left without a file in one case only: the check passed,
+// then both its old file and its new one were refused their return (a
+// program took them in between). Both stay in the stage, named by the
+// journal, and the next run puts the old one back: no file is lost.
+TEST_F(UpgradeTransactionTest, ANameWhoseFilesAreBothRefusedTheirReturnIsMendedByTheNextRun)
+{
+    LeaveSwap(1, 1, JournalOf(newFiles));
+    FaultyFileSystem files;
+    files.refusedLate = {StagePathOf("old", "MailWarden.exe"), StagePathOf("new", "MailWarden.exe")};
+    EXPECT_EQ(UpgradeTransaction::UNDO_INCOMPLETE, UpgradeTransaction(files, install.c_str()).Recover());
+    Tree after = Snapshot(install);
+    EXPECT_EQ(0u, after.count("MailWarden.exe"));
+    EXPECT_EQ(oldFiles.at("MailWarden.exe"), after[std::string(UpgradeTransaction::stageName) + "/old/MailWarden.exe"]);
+    EXPECT_EQ(newFiles.at("MailWarden.exe"), after[std::string(UpgradeTransaction::stageName) + "/new/MailWarden.exe"]);
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover());
+    EXPECT_EQ(oldFiles, Snapshot(install));
+}
+
+// An undo that could not finish leaves its journal and the set-aside
+// files: a new upgrade must not stage over that half-restored folder, nor
+// remove the stage that holds the old files.
+TEST_F(UpgradeTransactionTest, BeginStopsAfterAnUndoThatCouldNotFinish)
+{
+    LeaveSwap(2, 2, JournalOf(newFiles));
+    Tree left = Snapshot(install);
+    FaultyFileSystem files;
+    files.refused = {PathOf("index.html")};
+    EXPECT_FALSE(UpgradeTransaction(files, install.c_str()).Begin());
+    EXPECT_EQ(left, WithoutLock(Snapshot(install)));
+    EXPECT_EQ(0u, std::string(LastMessage()).find("Couldn't put back the file")) << "its last word: " << LastMessage();
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover());
+    EXPECT_EQ(oldFiles, Snapshot(install));
+}
+
+// The faulty disk without its flushes, for thousands of files: what is
+// flushed matters not here, and the flushes would take most of a minute.
+class FastFileSystem : public FaultyFileSystem {
+public:
+    FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override
+    {
+        if (!Allowed())
+            return EIO;
+        CFile file;
+        FileError error = file.CreateAlways(path);
+        return error ? error : file.Write(bytes, count);
+    }
+    FileError Flush(const char*) override { return Allowed() ? 0 : EIO; }
+    FileError Barrier(const char*) override { return 0; }
+};
+
+// The commit never writes a journal longer than the recovery reads: one
+// exactly at the bound is read back and undone after a crash in the swap;
+// one a byte over it is refused before anything moves.
+TEST_F(UpgradeTransactionTest, AJournalIsNeverLongerThanTheRecoveryReads)
+{
+    // Thousands of files are made and removed: in memory where the system
+    // has a folder there, as a loaded disk takes seconds for them.
+    if (fs::is_directory("/dev/shm")) {
+        fs::remove_all(install);
+        install = fs::path("/dev/shm") / install.filename();
+        Reset();
+    }
+    // Magic, terminator and CRC-32; each name adds its length byte, its
+    // sizes and CRC-32s and the flag.
+    const size_t frame = 4 + 1 + 4, perName = 1 + 16 + 1;
+    Tree atTheBound;
+    size_t length = frame;
+    for (int n = 0; length < UpgradeTransaction::journalMaxBytes; ++n) {
+        std::string name = std::to_string(n);
+        name.resize(std::min<size_t>(240, UpgradeTransaction::journalMaxBytes - length - perName), 'n');
+        atTheBound[name] = "a";
+        length += perName + name.size();
+    }
+    ASSERT_EQ(UpgradeTransaction::journalMaxBytes, length);
+    Tree overTheBound = atTheBound;
+    overTheBound.erase(overTheBound.begin());
+    overTheBound[atTheBound.begin()->first + "n"] = "a";
+
+    // The trees are too large to print.
+    FastFileSystem crashing;
+    crashing.movesLeft = 1;
+    EXPECT_EQ(UpgradeTransaction::UNDO_INCOMPLETE, Upgrade(crashing, atTheBound)) << "a crash after the first move";
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover()) << LastMessage();
+    EXPECT_TRUE(oldFiles == Snapshot(install));
+
+    FastFileSystem disk;
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Upgrade(disk, overTheBound));
+    EXPECT_TRUE(oldFiles == Snapshot(install));
+    EXPECT_EQ("Couldn't write the file '" + (install / UpgradeTransaction::stageName / "journal").string() + "'\n" +
+                  strerror(EFBIG),
+              LastMessage());
+}
+
+// Read takes a file of up to its limit, not a byte more, wherever the
+// limit falls within the pieces it reads.
+TEST_F(UpgradeTransactionTest, ReadTakesAFileUpToItsLimitAndNotAByteMore)
+{
+    DiskFileSystem disk;
+    const fs::path file = install / "sized";
+    for (unsigned long limit : {1000UL, 1024UL, 1UL}) {
+        for (unsigned long size : {limit - 1, limit, limit + 1, limit + 511}) {
+            Put(file, std::string(size, 'x'));
+            CString content;
+            FileError error = disk.Read(file.c_str(), content, limit);
+            EXPECT_EQ(size <= limit ? 0 : FILE_TOO_LARGE, error) << size << " bytes, limit " << limit;
+            if (size <= limit)
+                EXPECT_EQ((int)size, content.GetLength()) << size << " bytes, limit " << limit;
+        }
+    }
+}
+
+// What a run stopped travels in its stage to the run that mends it, after
+// a kill at any point from the staging on; anything but the two words the
+// installer writes counts as nothing stopped. So does the cache folder
+// whose message files a run renamed while its new server proved itself.
+TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped)
+{
+    struct Case {
+        const char* description;
+        int setAside;      // -1: no journal yet (killed while staging)
+        const char* record;
+        const char* read;
+        const char* cache;   // the message files' folder noted, or null
+    } const cases[] = {
+        {"killed while staging", -1, "service", "service", nullptr},
+        {"killed in the swap", 1, "program", "program", nullptr},
+        {"nothing stopped", 1, nullptr, "", nullptr},
+        {"a record of no known kind", 1, "servic", "", nullptr},
+        {"killed while the new server proved itself", 3, "service", "service", "C:\\MailWarden\\cache"},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        {
+            DiskFileSystem disk;
+            UpgradeTransaction killed(disk, install.c_str());
+            ASSERT_TRUE(killed.Begin()) << c.description;
+            if (c.record)
+                EXPECT_EQ(0u, killed.RecordStop(c.record)) << c.description;
+            if (c.cache)
+                EXPECT_EQ(0u, killed.RecordMessagesRenamed(c.cache)) << c.description;
+        }
+        if (c.setAside >= 0)
+            LeaveSwap(c.setAside, c.setAside, JournalOf(newFiles));
+        DiskFileSystem disk;
+        UpgradeTransaction mending(disk, install.c_str());
+        EXPECT_TRUE(mending.HasStage()) << c.description;
+        EXPECT_NE(UpgradeTransaction::REFUSED, mending.Recover()) << c.description << ": " << LastMessage();
+        EXPECT_STREQ(c.read, mending.StoppedByEarlierRun()) << c.description;
+        EXPECT_STREQ(c.cache ? c.cache : "", mending.MessagesRenamedByEarlierRun()) << c.description;
+        EXPECT_EQ(oldFiles, Snapshot(install)) << c.description;
+        EXPECT_FALSE(mending.HasStage()) << c.description;
+    }
+}
+
+// Between the swap and its commit point (the new server proving it runs)
+// the old files wait in the stage: Abandon puts them back, a kill there is
+// undone by the next run, and Confirm commits.
+TEST_F(UpgradeTransactionTest, BetweenSwapAndConfirmTheOldFilesCanStillComeBack)
+{
+    for (const char* ending : {"abandoned", "killed", "confirmed"}) {
+        Reset();
+        DiskFileSystem disk;
+        {
+            UpgradeTransaction transaction(disk, install.c_str());
+            ASSERT_TRUE(transaction.Begin()) << ending;
+            for (const auto& [name, bytes] : newFiles)
+                disk.WriteNewFile(FileSystem::Child(transaction.NewFilesFolder(), name.c_str()), bytes.data(),
+                                  bytes.size());
+            ASSERT_EQ(UpgradeTransaction::SWAPPED, transaction.Swap()) << ending;
+            Tree swapped = WithoutLock(Snapshot(install));
+            for (const auto& [name, bytes] : newFiles)
+                EXPECT_EQ(bytes, swapped[name]) << ending << ": " << name;
+            EXPECT_EQ(1u, swapped.count(std::string(UpgradeTransaction::stageName) + "/journal")) << ending;
+            if (std::string(ending) == "abandoned")
+                EXPECT_EQ(UpgradeTransaction::UNDONE, transaction.Abandon()) << ending;
+            if (std::string(ending) == "confirmed")
+                EXPECT_EQ(UpgradeTransaction::COMMITTED, transaction.Confirm()) << ending;
+        }
+        bool confirmed = std::string(ending) == "confirmed";
+        EXPECT_EQ(confirmed || std::string(ending) == "abandoned" ? UpgradeTransaction::NOTHING_LEFT
+                                                                  : UpgradeTransaction::UNDONE,
+                  Recover())
+            << ending;
+        EXPECT_EQ(confirmed ? Upgraded() : oldFiles, Snapshot(install)) << ending;
+    }
 }

@@ -98,6 +98,22 @@ TEST_F(MessageFilesTest, AFolderWithATrailingBackslashIsWalkedToo)
     EXPECT_EQ(migrated, Tree(folder.Path()));
 }
 
+// An upgrade undone after the renaming gives the files their old names
+// back (the extension in lower case); a ".wmm" file whose ".msg" name is
+// taken stays, as the one that was there before.
+TEST_F(MessageFilesTest, RestoreGivesTheRenamedFilesTheirNamesBack)
+{
+    ASSERT_EQ(6, MigrateMessageFiles(false, folder.Path().c_str()));
+    EXPECT_EQ(6, RestoreMessageFiles(folder.Path().c_str()));
+    const std::vector<std::string> restored = {
+        ".msg", "A.msg", "empty\\", "hidden.msg", "msg", "note.msg.bak", "note.msgx", "old.msg\\",
+        "old.msg\\deeper\\", "old.msg\\deeper\\d.msg", "old.msg\\inner.msg", "x.msg", "x.wmm",
+    };
+    EXPECT_EQ(restored, Tree(folder.Path()));
+    EXPECT_EQ("new", Content(folder.Path() + "\\x.msg"));
+    EXPECT_EQ("old", Content(folder.Path() + "\\x.wmm"));
+}
+
 TEST(MigrateMessageFiles, AMissingOrEmptyFolderCountsNothing)
 {
     ScratchFolder folder;

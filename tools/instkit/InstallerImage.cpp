@@ -116,6 +116,8 @@ FileContent BuildInstallerImage(const Bytes& stub, const std::string& stubPath, 
         if (parts.productArchive)
             add(PRODUCT_ARCHIVE_RESOURCE, nullptr, productSize, parts.productArchive);
         add(PAYLOAD_CHECK_RESOURCE, check, sizeof check, nullptr);
+        if (parts.healthSettle)
+            add(HEALTH_SETTLE_RESOURCE, parts.healthSettle->data(), (uint32_t)parts.healthSettle->size(), nullptr);
         for (Resource resource : parts.identity) {
             resource.language = language;
             resources.push_back(resource);

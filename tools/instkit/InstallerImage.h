@@ -41,6 +41,7 @@ struct InstallerParts {
     // Resources that take the place of all of the stub's resources of
     // their types (the version, the icons), in the stub's language.
     std::vector<Resource> identity;
+    const Bytes* healthSettle = nullptr;  // 134: the new server's settle time
 };
 
 // The content of the stub's image with its DataFile resources replaced by

@@ -55,6 +55,11 @@ def steps_of_log(lines, family):
     return steps
 
 
+# The log line of a new server that kept running through the settle time
+# of the test builds.
+NEW_SERVER_RUNS = "the new server of %s still runs after 2 s"
+
+
 def family_of(s):
     """The family that the Windows version line of a run log names."""
     return "NT" if s.is_nt else "9x"
@@ -172,6 +177,7 @@ def damaged_installer_is_refused_before_anything_is_touched(s):
     s.check.equal("Installed after the clean upgrade", 1, dumps[1].get("Installed"))
     s.check.equal("the clean upgrade's log", upgrade_log_start(s, "installer", r"C:\upgrade.log", INSTALL_FOLDER) + [
         "replaced each file of the product",
+        NEW_SERVER_RUNS % INSTALL_FOLDER,
         "exit status 0",
     ], steps_of_log(run_log(s, r"C:\upgrade.log") or [], family))
     replaced = entries_of_log(run_log(s, r"C:\upgrade.log") or [], "replaced ")

@@ -27,8 +27,9 @@ def start_server(s):
 def running_server_is_stopped_before_the_route(s):
     """The server holds the mutex: it hears wParam 1, is stopped (as a
     service on NT, by wParam 2 as a program), wParam 2 follows, and the route
-    starts 5 s later. Unattended on NT, so the first broadcast comes 2 s
-    after the start; interactive on 9x."""
+    starts once the server is gone (the wait ends early, 5 s at most).
+    Unattended on NT, so the first broadcast comes 2 s after the start;
+    interactive on 9x."""
     switch = " /s" if s.is_nt else ""
     s.run(FORGET_PRODUCT + start_server(s) + r"""
         run installer\Installer.exe""" + switch + r"""
@@ -48,16 +49,14 @@ def running_server_is_stopped_before_the_route(s):
         second_broadcast = t.first("broadcast", wParam=2)
         s.check.at_least("ms from the service's stop to wParam 2",
                          0, second_broadcast["t"] - stopped.tick if second_broadcast and stopped else None)
-        # The wait is measured from the stop, which comes before wParam 2.
-        wait_start = stopped.tick if stopped else None
     else:
-        s.check.that("the program ended on wParam 2", log.first("server", "broadcast 2")
-                     and log.first("server", "stopped program"), "both log lines", log.find("server"))
-        wait_start = installer["t"]
+        stopped = log.first("server", "stopped program")
+        s.check.that("the program ended on wParam 2", log.first("server", "broadcast 2") and stopped,
+                     "both log lines", log.find("server"))
     setup = log.first("setup", "started")
     s.check.that("the fresh-setup route ran", setup, "the setup program's log line", log.find("setup"))
-    if setup and wait_start is not None:
-        s.check.at_least("ms from the stop to the route", 5000, setup.tick - wait_start)
+    if setup and stopped:
+        s.check.at_least("ms from the server's end to the route", 0, setup.tick - stopped.tick)
 
 
 @scenario("winxp", "win98")

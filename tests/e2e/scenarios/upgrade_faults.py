@@ -13,7 +13,8 @@ import zlib
 
 from harness.drives import link_drive, small_drive
 from harness.registry import scenario
-from scenarios.payload_check import entries_of_log, family_of, run_log, steps_of_log, upgrade_log_start
+from scenarios.payload_check import (NEW_SERVER_RUNS, entries_of_log, family_of, run_log, steps_of_log,
+                                     upgrade_log_start)
 from scenarios.setup import PRODUCT_KEY, RUN_SERVICES_KEY, lower
 from scenarios.upgrade import PROMPT, UNDONE, exit_code, message, product_values, runs, steps, windows_of
 
@@ -208,8 +209,9 @@ def run_on_full_drive(s, script):
 def full_disk_then_locked_file_then_complete(s):
     """An unattended upgrade fails on the full disk while it unpacks; with
     room again, one that meets MwAdmin.exe held open through its 20 probes
-    fails at the swap. Both are undone and start the old server again. Once
-    the file is free an unattended run completes the upgrade."""
+    (by a reader that lets others read it, as a scanner does) fails at the
+    swap. Both are undone and start the old server again. Once the file is
+    free an unattended run completes the upgrade."""
     old = run_on_full_drive(s, r"""
         tree D:\MailWarden
         run installer\Installer.exe /s /l C:\full_disk.log
@@ -217,7 +219,7 @@ def full_disk_then_locked_file_then_complete(s):
         reg-dump {key}
         tree D:\MailWarden
         delete-file D:\filler.bin
-        hold-file D:\MailWarden\MwAdmin.exe
+        hold-file-shared D:\MailWarden\MwAdmin.exe
         run installer\Installer.exe /s /l C:\locked_file.log
         {started}
         reg-dump {key}
@@ -436,7 +438,8 @@ def killed_at_moves_of_the_swap(s):
                       "an interrupted upgrade of %s is undone" % folder,
                       "put back each file set aside",
                       "the upgrade of %s was undone" % folder,
-                  ], temp_left=True) + ["replaced each file of the product", "exit status 0"], steps_of_log(lines, family_of(s)))
+                  ], temp_left=True) + ["replaced each file of the product", NEW_SERVER_RUNS % folder, "exit status 0"],
+                  steps_of_log(lines, family_of(s)))
     s.check.equal("the last run put back the one file that the kill left swapped in",
                   entries_of_log(lines, "replaced ")[:1], entries_of_log(lines, "put back "))
 

@@ -86,7 +86,10 @@ def second_installer_while_the_first_upgrades(s):
     first = run_log(s, r"C:\first.log") or []
     s.check.equal("first run: exit status", "exit status 0", first[-1] if first else None)
     old = expected.get("old")
-    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old)) if old else None, after)
+    # The tree is taken once the new server has started, while the first
+    # run may still wait for it to prove itself before it removes its stage.
+    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old)) if old else None,
+                  without_stage(after) if after is not None else None)
 
 
 def killed_in_the_swap():
@@ -217,7 +220,9 @@ def held_server_file_in_an_unattended_run(s):
 
 @scenario("winxp", "win98")
 def undo_that_cannot_finish(s):
-    """An unattended upgrade fails at MwAdmin.exe, held by another program;
+    """An unattended upgrade fails at MwAdmin.exe, held by another program
+    (a reader that lets others read it: one that does not cannot have the
+    file fingerprinted, and is refused before the first move);
     meanwhile another program took the first set-aside file (the test
     build waits at its second move while the driver opens it). The undo
     puts back all it can, leaves no name without a file, says what it could
@@ -226,7 +231,7 @@ def undo_that_cannot_finish(s):
     expected, prepare = lay_out(s)
     admin, set_aside = FOLDER + r"\MwAdmin.exe", FOLDER + "\\" + STAGE + "\\old"
     s.run(registration(FOLDER, True, s.is_nt) + r"""
-        hold-file {admin}
+        hold-file-shared {admin}
         set-env INSTALLER_TEST_PAUSE_AT_MOVE 2
         set-env INSTALLER_TEST_PAUSE_SIGNAL {signal}
         run-hold-when {signal} {set_aside} e2e_crash_points\Installer.exe /s /l C:\undo.log
@@ -261,11 +266,12 @@ def undo_that_cannot_finish(s):
 
 def crafted_journal(names):
     """A whole journal (its CRC-32 right) that names each of names, as if an
-    old file was there and the new one were 6 bytes."""
-    body = b"MWJ2"
+    old file of 5 bytes was there and the new one were 6 bytes."""
+    body = b"MWJ3"
     for name in names:
         encoded = name.encode("latin-1")
-        body += bytes([len(encoded)]) + encoded + (6).to_bytes(4, "little") + (0).to_bytes(4, "little") + b"\1"
+        body += (bytes([len(encoded)]) + encoded + (6).to_bytes(4, "little") + (0).to_bytes(4, "little") + b"\1"
+                 + (5).to_bytes(4, "little") + (0).to_bytes(4, "little"))
     body += b"\0"
     return body + zlib.crc32(body).to_bytes(4, "little")
 

@@ -42,6 +42,7 @@ struct BuildOptions {
     std::string version;
     uint16_t versionNumber[4] = {0, 0, 0, 0};
     std::string icon;
+    std::string healthSeconds;   // empty: the installer's default
     // The version resource's strings.
     std::string productName, company, description, copyright;
 };
@@ -59,6 +60,9 @@ std::vector<std::pair<std::string, std::string>> VersionStrings(const BuildOptio
             strings.emplace_back(string.first, *string.second);
     return strings;
 }
+
+// The longest settle time a build may ask of a new server: an hour.
+const unsigned long maxHealthSeconds = 3600;
 
 // The stub delivered with instkit: beside it in a build folder, or in
 // ../lib/instkit/ where the package installs it (/usr/bin/instkit,
@@ -113,6 +117,8 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     table.Text("--company", "TEXT", "the version resource's CompanyName (UTF-8)", options.company);
     table.Text("--description", "TEXT", "the version resource's FileDescription (UTF-8)", options.description);
     table.Text("--copyright", "TEXT", "the version resource's LegalCopyright (UTF-8)", options.copyright);
+    table.Value("--health-seconds", "N", "how long the new server must keep running before an upgrade counts "
+                "(default 10, 0 for no wait)", options.healthSeconds);
     table.Value("--icon", "FILE.ico", "give the installer the icons of this icon file", options.icon);
     AddSigningOptions(table, options.key);
     table.Parse(arguments);
@@ -128,6 +134,24 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--product-name, --company, --description and --copyright need --version");
     CheckSigningKey(options.key, true);
     return options;
+}
+
+// --health-seconds N as the installer reads it: 4 bytes, little-endian.
+std::unique_ptr<Bytes> HealthSettle(const std::string& text)
+{
+    if (text.empty())
+        return nullptr;
+    unsigned long seconds = 0;
+    bool digits = text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits)
+        seconds = std::stoul(text);
+    if (!digits || seconds > maxHealthSeconds)
+        throw UsageError("--health-seconds needs a number of seconds from 0 to " + std::to_string(maxHealthSeconds) +
+                         ", not '" + text + "'");
+    auto bytes = std::make_unique<Bytes>(4);
+    for (int i = 0; i < 4; ++i)
+        (*bytes)[i] = (unsigned char)(seconds >> (8 * i));
+    return bytes;
 }
 
 // The folder's files in name order (bytewise, the same on every machine).
@@ -225,6 +249,7 @@ std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<B
 int Build(const std::vector<std::string>& arguments)
 {
     BuildOptions options = ParseOptions(arguments);
+    std::unique_ptr<Bytes> healthSettle = HealthSettle(options.healthSeconds);
     std::error_code error;
     if (fs::equivalent(options.stub, options.output, error))
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
@@ -245,7 +270,7 @@ int Build(const std::vector<std::string>& arguments)
     TemporaryFolder scratch;
     std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
-    InstallerParts parts = {&block, setup.get(), product.get(), identity};
+    InstallerParts parts = {&block, setup.get(), product.get(), identity, healthSettle.get()};
     // Large archives take a while to copy in: the megabytes written so far.
     ProgressLine progress;
     FileContent image = BuildInstallerImage(stub, options.stub, parts);
@@ -270,5 +295,7 @@ extern const Command buildCommand = {
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "
-    "signed when given a key. The same inputs give the same bytes (the signature aside).",
+    "signed when given a key. --health-seconds N: how long the new server must keep running after an upgrade "
+    "before it commits (0 turns the wait off; without it, 10). The same inputs give the same bytes (the signature "
+    "aside).",
     Build};

@@ -1,0 +1,304 @@
+// The transaction's histories, walked: a run of the upgrade stopped at each
+// of its changes (a kill), then one of the things that happen between runs,
+// then a mending run stopped at each of its changes (inside its mend
+// included), then a last run that is let finish. At rest the invariants of
+// docs/architecture.md that the transaction answers for must hold: the
+// installation wholly old or wholly new (new, once the last run committed),
+// no file lost (the administrator's own files and folder included), and
+// each run's outcome true to what it left. UPGRADE_HISTORIES_LONG=1 (as
+// scripts/fuzz sets it) walks a larger product.
+#include "MemoryFolders.h"
+#include "PayloadCheck.h"
+#include "UpgradeTransaction.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <map>
+#include <set>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;   // path: bytes
+
+// A disk in memory that a kill stops after a number of changes: every
+// later change fails and does nothing, as for a process that is gone.
+// Files that another program holds cannot be moved.
+class MemoryDisk : public FileSystem {
+public:
+    Files files;
+    std::set<std::string> folders;
+    std::set<std::string> held;
+    bool lockHeldElsewhere = false;
+    long changesLeft = -1;
+    long changes = 0;
+    bool killed = false;   // a change was refused: the run was killed there
+
+    FileError CreateFolder(const char* path) override
+    {
+        if (!Change())
+            return EIO;
+        if (Exists(path) || !folders.count(Parent(path)))
+            return EEXIST;
+        folders.insert(path);
+        return 0;
+    }
+    FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override
+    {
+        if (!Change())
+            return EIO;
+        if (folders.count(path) || !folders.count(Parent(path)))
+            return ENOENT;
+        files[path] = std::string((const char*)bytes, count);
+        return 0;
+    }
+    FileError Flush(const char* path) override { return files.count(path) ? 0 : ENOENT; }
+    FileError Move(const char* from, const char* to) override
+    {
+        if (FileError error = CanMove(from))
+            return error;
+        if (!Change())
+            return EIO;
+        if (Exists(to) || !folders.count(Parent(to)))
+            return EEXIST;
+        MoveTree(files, folders, from, to);
+        return 0;
+    }
+    FileError CanMove(const char* path) override { return held.count(path) ? EBUSY : Exists(path) ? 0 : ENOENT; }
+    FileError Remove(const char* path) override
+    {
+        if (!Change())
+            return EIO;
+        return files.erase(path) ? 0 : ENOENT;
+    }
+    FileError RemoveFolder(const char* path) override
+    {
+        if (!Change())
+            return EIO;
+        std::string prefix = std::string(path) + "/";
+        for (const auto& [file, bytes] : files)
+            if (file.compare(0, prefix.size(), prefix) == 0)
+                return ENOTEMPTY;
+        for (const std::string& folder : folders)
+            if (folder.compare(0, prefix.size(), prefix) == 0)
+                return ENOTEMPTY;
+        return folders.erase(path) ? 0 : ENOENT;
+    }
+    FileError Barrier(const char*) override { return 0; }
+    FileError HoldLock(const char* path) override
+    {
+        if (lockHeldElsewhere && Exists(path))
+            return EWOULDBLOCK;
+        return files.count(path) ? 0 : WriteNewFile(path, "", 0);
+    }
+    void ReleaseLock() override {}
+    bool Exists(const char* path) override { return files.count(path) || folders.count(path); }
+    bool IsFolder(const char* path) override { return folders.count(path) > 0; }
+    FileError List(const char* folder, CString& names) override { return ListFolder(files, folders, folder, names); }
+    FileError Read(const char* path, CString& content, unsigned long maxBytes) override
+    {
+        auto file = files.find(path);
+        if (file == files.end())
+            return ENOENT;
+        if (file->second.size() > maxBytes)
+            return FILE_TOO_LARGE;
+        content = CString(file->second.data(), (int)file->second.size());
+        return 0;
+    }
+    FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override
+    {
+        auto file = files.find(path);
+        if (file == files.end())
+            return ENOENT;
+        *size = (unsigned long)file->second.size();
+        *crc = Crc32(0, file->second.data(), file->second.size());
+        return 0;
+    }
+
+private:
+    static std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+    bool Change()
+    {
+        ++changes;
+        if (changesLeft == 0)
+            return !(killed = true);
+        if (changesLeft > 0)
+            --changesLeft;
+        return true;
+    }
+};
+
+const char* const install = "/install";
+
+struct Product {
+    Files oldFiles, newFiles;   // by name in the installation
+};
+
+Product MakeProduct(int names)
+{
+    Product product;
+    for (int i = 0; i < names; ++i) {
+        std::string name = i == 0 ? "MailWarden.exe" : "page" + std::to_string(i) + ".html";
+        if (i % 3 != 2)   // some names are new to this version
+            product.oldFiles[name] = "old " + name;
+        product.newFiles[name] = "new " + name + (i % 2 ? " longer" : "");
+    }
+    return product;
+}
+
+// The administrator's own: a file beside the product's and a folder of
+// notes, which no run may lose.
+const Files adminFiles = {{"keep.txt", "not in the archive"}, {"notes/admin-notes.txt", "the administrator's own"}};
+
+void LayOut(MemoryDisk& disk, const Files& installed)
+{
+    disk.folders.insert(install);
+    disk.folders.insert(std::string(install) + "/notes");
+    for (const auto& [name, bytes] : adminFiles)
+        disk.files[std::string(install) + "/" + name] = bytes;
+    for (const auto& [name, bytes] : installed)
+        disk.files[std::string(install) + "/" + name] = bytes;
+}
+
+// The installation's own files: the stage (and stages set aside) left out.
+Files Installed(const MemoryDisk& disk)
+{
+    Files files;
+    std::string prefix = std::string(install) + "/";
+    std::string stage = prefix + UpgradeTransaction::stageName;
+    for (const auto& [path, bytes] : disk.files)
+        if (path.compare(0, stage.size(), stage) != 0)
+            files[path.substr(prefix.size())] = bytes;
+    return files;
+}
+
+Files With(const Files& product)
+{
+    Files files = adminFiles;
+    files.insert(product.begin(), product.end());
+    return files;
+}
+
+// One run: begin (which mends first), stage every file, commit.
+UpgradeTransaction::Outcome Run(MemoryDisk& disk, const Files& newFiles)
+{
+    UpgradeTransaction transaction(disk, install);
+    if (!transaction.Begin())
+        return UpgradeTransaction::REFUSED;
+    for (const auto& [name, bytes] : newFiles) {
+        CString path = FileSystem::Child(transaction.NewFilesFolder(), name.c_str());
+        if (disk.WriteNewFile(path, bytes.data(), bytes.size())) {
+            transaction.Discard();
+            return UpgradeTransaction::UNDONE;
+        }
+    }
+    return transaction.Commit();
+}
+
+// What happens between the killed run and the mending one.
+enum Between { NOTHING, SERVER_FILE_HELD, PRODUCT_REINSTALLED, SECOND_INSTALLER, EVENTS };
+const char* const betweenNames[] = {"nothing", "the server's file held by another program",
+                                    "the product removed and installed again", "a second installer on the stage"};
+
+// The changes of one run to its end on a fresh installation: at most as
+// many as any run of a history makes, give or take a mend.
+long ChangesOfARun(const Product& product)
+{
+    MemoryDisk disk;
+    LayOut(disk, product.oldFiles);
+    Run(disk, product.newFiles);
+    return disk.changes;
+}
+
+// What the uninstaller removes (the product's files, not the stage it does
+// not know, nor the administrator's), then a fresh setup of the old version.
+void Reinstall(MemoryDisk& disk, const Product& product)
+{
+    for (const auto& [name, bytes] : product.newFiles)
+        disk.files.erase(std::string(install) + "/" + name);
+    LayOut(disk, product.oldFiles);
+}
+
+// Walks every history of a product; returns how many it walked.
+long Explore(const Product& product)
+{
+    long histories = 0;
+    const Files oldInstallation = With(product.oldFiles), newInstallation = With(product.newFiles);
+    // A mend and a whole run: the second run's changes at most.
+    const long runChanges = ChangesOfARun(product);
+    for (long firstStop = 0; firstStop <= runChanges; ++firstStop) {
+        for (int between = NOTHING; between < EVENTS; ++between) {
+            for (long secondStop = 0; secondStop <= 2 * runChanges + 1; ++secondStop) {
+                std::string history = "first run killed after " + std::to_string(firstStop) + " changes, then " +
+                                      betweenNames[between] + ", second run stopped after " +
+                                      std::to_string(secondStop) + " changes";
+                MemoryDisk disk;
+                LayOut(disk, product.oldFiles);
+                disk.changesLeft = firstStop;
+                Run(disk, product.newFiles);
+                disk.changesLeft = -1;
+                disk.killed = false;
+
+                // Between the runs.
+                if (between == SERVER_FILE_HELD)
+                    disk.held.insert(std::string(install) + "/MailWarden.exe");
+                if (between == PRODUCT_REINSTALLED)
+                    Reinstall(disk, product);
+                disk.lockHeldElsewhere = between == SECOND_INSTALLER;
+
+                Files before = Installed(disk);
+                disk.changesLeft = secondStop;
+                UpgradeTransaction::Outcome second = Run(disk, product.newFiles);
+                bool killed = disk.killed;
+                disk.changesLeft = -1;
+                disk.killed = false;
+                Files after = Installed(disk);
+                // A run that ran to its end says what it left.
+                if (!killed && second == UpgradeTransaction::COMMITTED)
+                    EXPECT_EQ(newInstallation, after) << history << ": committed";
+                // Undone: as this run found it once mended, which is the
+                // old installation or, after a killed run's commit, the new.
+                if (!killed && second == UpgradeTransaction::UNDONE)
+                    EXPECT_TRUE(after == oldInstallation || after == newInstallation) << history << ": undone";
+                if (!killed && second == UpgradeTransaction::REFUSED)
+                    EXPECT_EQ(before, after) << history << ": refused, so nothing changed";
+
+                // The last run, with the neighbours gone, comes to rest:
+                // wholly new, or, where the stage belongs to an earlier
+                // installation than the one standing, wholly old with the
+                // stage left alone; nothing lost either way.
+                disk.held.clear();
+                disk.lockHeldElsewhere = false;
+                UpgradeTransaction::Outcome last = Run(disk, product.newFiles);
+                Files rest = Installed(disk);
+                if (last == UpgradeTransaction::REFUSED && between == PRODUCT_REINSTALLED)
+                    EXPECT_EQ(oldInstallation, rest) << history << ": refused";
+                else
+                    EXPECT_EQ(UpgradeTransaction::COMMITTED, last) << history;
+                if (last == UpgradeTransaction::COMMITTED) {
+                    EXPECT_EQ(newInstallation, rest) << history;
+                    EXPECT_FALSE(disk.Exists((std::string(install) + "/" + UpgradeTransaction::stageName).c_str()))
+                        << history;
+                }
+                if (testing::Test::HasFailure())
+                    return histories;
+                ++histories;
+            }
+        }
+    }
+    return histories;
+}
+
+}
+
+TEST(UpgradeHistories, EveryKillAndNeighbourComesToRestWhollyNewWithNothingLost)
+{
+    const char* longMode = getenv("UPGRADE_HISTORIES_LONG");
+    int names = longMode && *longMode == '1' ? 12 : 4;
+    long histories = Explore(MakeProduct(names));
+    printf("explored %ld histories of a product of %d names\n", histories, names);
+    EXPECT_GT(histories, 100);
+}
