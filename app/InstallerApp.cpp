@@ -150,7 +150,7 @@ bool InstallerApp::IsPayloadIntact()
 
 bool InstallerApp::PrepareTempFolder()
 {
-    FileError error = PrepareTempDir(tempDir);
+    FileError error = tempFolder.Make(tempDir);
     if (error)
         ShowMessage(IDS_FOLDER_FAILED, tempDir.GetString(), SystemErrorText(error).GetString());
     return !error;

@@ -86,9 +86,61 @@ DWORD MakeProtectedFolder(const char* folder)
     return ERROR_ALREADY_EXISTS;
 }
 
+// Opened for listing only: the setup program's working folder is opened
+// without delete sharing too, which a hold asking for DELETE would refuse.
+HANDLE HoldFolder(const char* folder)
+{
+    return CreateFileA(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
 }
 
-FileError PrepareTempDir(const char* folder)
+}
+
+TempFolder::TempFolder() : hold(INVALID_HANDLE_VALUE), done(false) {}
+
+TempFolder::~TempFolder() { Release(); }
+
+void TempFolder::Release()
 {
-    return IsNtFamily() ? MakeProtectedFolder(folder) : MakeOrReuseFolder(folder);
+    if (hold != INVALID_HANDLE_VALUE)
+        CloseHandle(hold);
+    hold = INVALID_HANDLE_VALUE;
+}
+
+FileError TempFolder::Make(const char* folder)
+{
+    path = folder;
+    if (!IsNtFamily())
+        return MakeOrReuseFolder(folder);
+    DWORD error = MakeProtectedFolder(folder);
+    if (error)
+        return error;
+    hold = HoldFolder(folder);
+    if (hold == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        RemoveDirectoryA(folder);
+        done = true;
+    }
+    return error;
+}
+
+// While the folder is held, its name cannot lead elsewhere, and only
+// Administrators may write in it: the file's path is the file.
+void TempFolder::RemoveFile(const char* file)
+{
+    if (!done)
+        CFile::Remove(file);
+}
+
+// Nobody but Administrators may remove a folder that keeps its list, so
+// between letting go of it and removing it the name still leads to it; a
+// volume without lists has no links either. Windows 9x cannot hold a
+// folder at all.
+void TempFolder::Remove()
+{
+    if (done)
+        return;
+    done = true;
+    Release();
+    RemoveDirectoryA(path);
 }

@@ -25,15 +25,17 @@ const char* const adminProgramName = "MwAdmin.exe";
 const char* const brandingFileName = "mw3ras.lib";
 const int unattendedProbeTries = 20;
 
-// The carried branding file, which the run removes on every way out.
+// The carried branding file, which the run removes on every way out while
+// the temporary folder is there.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const char* path) : path(path) {}
-    ~TemporaryFile() { CFile::Remove(path); }
+    TemporaryFile(TempFolder& folder, const char* path) : folder(folder), path(path) {}
+    ~TemporaryFile() { folder.RemoveFile(path); }
 
 private:
     TemporaryFile(const TemporaryFile&);
     TemporaryFile& operator=(const TemporaryFile&);
+    TempFolder& folder;
     const char* path;
 };
 
@@ -117,7 +119,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // an earlier run left (with -x) is not this installer's.
     CFile::Remove(tempBrandingFile);
     PayloadFileResult branding = WritePayloadFile(BRANDING_RESOURCE, tempBrandingFile);
-    TemporaryFile carriedBranding(tempBrandingFile);
+    TemporaryFile carriedBranding(tempFolder, tempBrandingFile);
 
     // 2. Profile: the carried branding file, else the installed one, else
     // the defaults.
@@ -170,8 +172,8 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // lets the extraction report the first file it cannot create.
     if (!silent && !busyList.IsEmpty()) {
         ShowMessage(IDS_FILES_IN_USE, busyList.GetString());
-        CFile::Remove(tempBrandingFile);
-        RemoveDirectoryA(tempDir);
+        tempFolder.RemoveFile(tempBrandingFile);
+        tempFolder.Remove();
         return EndUnchanged(installFolder, serverProgram, adminProgram);
     }
 
@@ -189,9 +191,9 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN)
         outcome = InstallProductArchive(archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
                                         installFolder, profile.GetEX(), &serverBack);
-    CFile::Remove(archive);
-    CFile::Remove(tempBrandingFile);
-    RemoveDirectoryA(tempDir);
+    tempFolder.RemoveFile(archive);
+    tempFolder.RemoveFile(tempBrandingFile);
+    tempFolder.Remove();
     if (outcome != UpgradeTransaction::COMMITTED && !serverBack) {
         LogLine("the server of %s was not started again: its program is not the old one", installFolder.GetString());
     } else if (outcome != UpgradeTransaction::COMMITTED) {
