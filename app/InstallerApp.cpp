@@ -151,9 +151,12 @@ bool InstallerApp::IsPayloadIntact()
 bool InstallerApp::PrepareTempFolder()
 {
     FileError error = tempFolder.Make(tempDir);
-    if (error)
+    if (error) {
         ShowMessage(IDS_FOLDER_FAILED, tempDir.GetString(), SystemErrorText(error).GetString());
-    return !error;
+        return false;
+    }
+    tempDir = tempFolder.Path();   // a fallback name when the usual one could not be made anew
+    return true;
 }
 
 // No message loop: the process ends with the run's exit status.

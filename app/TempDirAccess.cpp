@@ -27,9 +27,6 @@ void PutDword(unsigned char* at, unsigned long value)
 
 }
 
-const unsigned char administratorsSid[16] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};   // S-1-5-32-544
-const unsigned char systemSid[12] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};                          // S-1-5-18
-
 size_t BuildTempDirAcl(unsigned char* acl)
 {
     const unsigned char* sids[2] = {administratorsSid, systemSid};

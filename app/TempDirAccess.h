@@ -2,16 +2,14 @@
 // bytes Windows lays it out in, so that it is tested on the host too.
 #pragma once
 
+#include "WellKnownSids.h"
+
 #include <stddef.h>
 
 enum {
     // An ACL of two ACEs: Administrators (16-byte SID) and SYSTEM (12).
     TEMP_DIR_ACL_CAPACITY = 8 + (8 + 16) + (8 + 12)
 };
-
-// The well-known SIDs of the local Administrators group and of SYSTEM.
-extern const unsigned char administratorsSid[16];
-extern const unsigned char systemSid[12];
 
 // Writes the folder's ACL into acl (TEMP_DIR_ACL_CAPACITY bytes): full
 // access for Administrators and SYSTEM, inherited by the files and folders

@@ -1,5 +1,6 @@
 #include "TempDir.h"
 
+#include "JoinPath.h"
 #include "Log.h"
 #include "SecurityApi.h"
 #include "ServerService.h"
@@ -8,8 +9,10 @@
 namespace {
 
 // Attempts to make the folder before giving up on one that keeps coming
-// back, and names tried for moving one aside.
-enum { CREATE_TRIES = 3, ASIDE_NAMES = 100 };
+// back, names tried for moving one aside, and fallback names tried.
+enum { CREATE_TRIES = 3, ASIDE_NAMES = 100, FALLBACK_TRIES = 16 };
+
+const char markerText[] = "The MailWarden installer's temporary folder.\r\n";
 
 // Renames the folder to the first free name of folder.1 to folder.100, as
 // it is: a link stays a link, nothing inside is looked at.
@@ -47,35 +50,45 @@ DWORD MakeOrReuseFolder(const char* folder)
     return 0;
 }
 
-DWORD MakeProtectedFolder(const char* folder)
-{
-    const SecurityApi* api = GetSecurityApi();
-    if (!api)
-        return ERROR_PROC_NOT_FOUND;
-    DWORD acl[TEMP_DIR_ACL_CAPACITY / sizeof(DWORD) + 1];
-    BuildTempDirAcl((unsigned char*)acl);
-    // Administrators own it: an owner may always change the list, and the
-    // user's own SID is also that of the user's unelevated session.
-    DWORD owner[sizeof administratorsSid / sizeof(DWORD)];
-    CopyMemory(owner, administratorsSid, sizeof owner);
-    SECURITY_DESCRIPTOR descriptor;
-    if (!api->initializeDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !api->setDescriptorOwner(&descriptor, (PSID)owner, FALSE) ||
-        !api->setDescriptorDacl(&descriptor, TRUE, (PACL)acl, FALSE))
-        return GetLastError();
-    // Windows 2000 on would add the entries C:\ hands down to the list.
-    if (api->setDescriptorControl)
-        api->setDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
+// The folder's owner and access list, made with the folder itself, so that
+// nobody can change it in between.
+class ProtectedFolderSecurity {
+public:
+    bool Build(const SecurityApi* api)
+    {
+        BuildTempDirAcl((unsigned char*)acl);
+        // Administrators own it: an owner may always change the list, and
+        // the user's own SID is also that of the user's unelevated session.
+        CopyMemory(owner, administratorsSid, sizeof owner);
+        if (!api->initializeDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !api->setDescriptorOwner(&descriptor, (PSID)owner, FALSE) ||
+            !api->setDescriptorDacl(&descriptor, TRUE, (PACL)acl, FALSE))
+            return false;
+        // Windows 2000 on would add the entries C:\ hands down to the list.
+        if (api->setDescriptorControl)
+            api->setDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+        attributes.nLength = sizeof attributes;
+        attributes.lpSecurityDescriptor = &descriptor;
+        attributes.bInheritHandle = FALSE;
+        return true;
+    }
+    BOOL MakeFolder(const char* folder) { return CreateDirectoryA(folder, &attributes); }
 
-    // Whoever made a folder of that name first may have put anything in
-    // it, or may still change it, whatever its list says now: one found
-    // there is never used, an earlier run's included.
+private:
+    DWORD acl[TEMP_DIR_ACL_CAPACITY / sizeof(DWORD) + 1];
+    DWORD owner[sizeof administratorsSid / sizeof(DWORD)];
+    SECURITY_DESCRIPTOR descriptor;
+    SECURITY_ATTRIBUTES attributes;
+};
+
+// Whoever made a folder of that name first may have put anything in it, or
+// may still change it, whatever its list says now: one found there is never
+// used, an earlier run's included.
+DWORD MakeFreshFolder(ProtectedFolderSecurity& security, const char* folder)
+{
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
-        if (CreateDirectoryA(folder, &attributes)) {
-            LogLine("temporary folder: made %s for Administrators and SYSTEM alone", folder);
+        if (security.MakeFolder(folder))
             return 0;
-        }
         DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS)
             return error;
@@ -86,12 +99,118 @@ DWORD MakeProtectedFolder(const char* folder)
     return ERROR_ALREADY_EXISTS;
 }
 
+// Eight bytes nobody can guess: the system's generator where it has one
+// (XP on), else the counters of this moment, mixed.
+void RandomBytes(const SecurityApi* api, unsigned char* bytes)
+{
+    if (api->genRandom && api->genRandom(bytes, 8))
+        return;
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    unsigned long long mix = ((unsigned long long)counter.HighPart << 32 | counter.LowPart) ^
+                             ((unsigned long long)now.dwHighDateTime << 32 | now.dwLowDateTime) ^
+                             ((unsigned long long)GetCurrentProcessId() << 40) ^ GetTickCount();
+    for (int i = 0; i < 8; ++i) {
+        mix ^= mix >> 31;
+        mix *= 0x9E3779B97F4A7C15ull;
+        bytes[i] = (unsigned char)(mix >> 56);
+    }
+}
+
+// A name beside folder that nobody could take first, made at once with the
+// folder's list; another name when it exists all the same.
+DWORD MakeFallbackFolder(const SecurityApi* api, ProtectedFolderSecurity& security, const char* folder,
+                         CString& made)
+{
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < FALLBACK_TRIES && error == ERROR_ALREADY_EXISTS; ++attempt) {
+        unsigned char random[8];
+        RandomBytes(api, random);
+        made = FallbackTempDirName(folder, random);
+        error = security.MakeFolder(made) ? 0 : GetLastError();
+    }
+    return error;
+}
+
 // Opened for listing only: the setup program's working folder is opened
 // without delete sharing too, which a hold asking for DELETE would refuse.
 HANDLE HoldFolder(const char* folder)
 {
     return CreateFileA(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+}
+
+bool IsPlainFile(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+bool IsEarlierRunsFolder(const SecurityApi* api, const char* folder)
+{
+    DWORD descriptor[128];
+    DWORD needed = 0;
+    PSID owner = NULL;
+    BOOL defaulted = FALSE;
+    if (!api->getFileSecurity(folder, OWNER_SECURITY_INFORMATION, (PSECURITY_DESCRIPTOR)descriptor,
+                              sizeof descriptor, &needed) ||
+        !api->getDescriptorOwner((PSECURITY_DESCRIPTOR)descriptor, &owner, &defaulted))
+        return false;
+    // The owner lies inside the descriptor read.
+    const char* end = (const char*)descriptor + sizeof descriptor;
+    size_t length = owner && (const char*)owner >= (const char*)descriptor && (const char*)owner < end
+                        ? (size_t)(end - (const char*)owner) : 0;
+    return IsOwnLeftover(owner, length, IsPlainFile(JoinPath(folder, tempDirMarkerName)));
+}
+
+// Deletes the plain files of a held folder, and nothing else: a link is
+// not followed, a folder inside is not entered (and keeps the folder).
+void RemovePlainFiles(TempFolder& folder, const char* path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(JoinPath(path, "*"), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            folder.RemoveFile(JoinPath(path, found.cFileName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Removes the folders earlier runs left beside folder (moved aside, or a
+// killed run's fallback) that are provably theirs; anyone else's stay as
+// they are.
+void RemoveOwnLeftovers(const SecurityApi* api, const char* folder)
+{
+    CString pattern(folder);
+    pattern += ".*";
+    int nameStart = 0;
+    for (int i = 0; folder[i]; ++i)
+        if (folder[i] == '\\')
+            nameStart = i + 1;
+    CString root(folder, nameStart);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                FILE_ATTRIBUTE_DIRECTORY ||
+            !IsLeftoverTempDirName(found.cFileName, folder + nameStart))
+            continue;
+        CString leftover = root + found.cFileName;
+        TempFolder held;
+        if (held.Hold(leftover) && IsEarlierRunsFolder(api, leftover)) {
+            RemovePlainFiles(held, leftover);
+            LogLine("temporary folder: %s, an earlier run's, %s", leftover.GetString(),
+                    held.Remove() ? "removed" : "emptied (a folder inside keeps it)");
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }
 
 }
@@ -107,20 +226,51 @@ void TempFolder::Release()
     hold = INVALID_HANDLE_VALUE;
 }
 
+bool TempFolder::Hold(const char* folder)
+{
+    path = folder;
+    hold = HoldFolder(folder);
+    done = hold == INVALID_HANDLE_VALUE;
+    return !done;
+}
+
 FileError TempFolder::Make(const char* folder)
 {
     path = folder;
+    done = false;
     if (!IsNtFamily())
         return MakeOrReuseFolder(folder);
-    DWORD error = MakeProtectedFolder(folder);
-    if (error)
-        return error;
-    hold = HoldFolder(folder);
-    if (hold == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        RemoveDirectoryA(folder);
-        done = true;
+    const SecurityApi* api = GetSecurityApi();
+    ProtectedFolderSecurity security;
+    if (!api)
+        return ERROR_PROC_NOT_FOUND;
+    if (!security.Build(api))
+        return GetLastError();
+    DWORD error = MakeFreshFolder(security, folder);
+    RemoveOwnLeftovers(api, folder);
+    CString made(folder);
+    if (error) {
+        DWORD fallbackError = MakeFallbackFolder(api, security, folder, made);
+        if (fallbackError)
+            return error;
+        LogLine("temporary folder: %s cannot be made anew (%s)", folder, SystemErrorText(error).GetString());
     }
+    LogLine("temporary folder: made %s for Administrators and SYSTEM alone", made.GetString());
+    if (!Hold(made)) {
+        error = GetLastError();
+        RemoveDirectoryA(made);
+        return error;
+    }
+    // The proof, with the owner, that a folder a killed run left is an
+    // earlier run's: only Administrators can write in it.
+    CFile marker;
+    error = marker.CreateAlways(JoinPath(made, tempDirMarkerName));
+    if (!error)
+        error = marker.Write(markerText, sizeof markerText - 1);
+    if (!error)
+        error = marker.Close();
+    if (error)
+        Remove();
     return error;
 }
 
@@ -136,11 +286,12 @@ void TempFolder::RemoveFile(const char* file)
 // between letting go of it and removing it the name still leads to it; a
 // volume without lists has no links either. Windows 9x cannot hold a
 // folder at all.
-void TempFolder::Remove()
+bool TempFolder::Remove()
 {
     if (done)
-        return;
+        return false;
+    RemoveFile(JoinPath(path, tempDirMarkerName));
     done = true;
     Release();
-    RemoveDirectoryA(path);
+    return RemoveDirectoryA(path) != FALSE;
 }

@@ -31,6 +31,13 @@ class TemporaryFile {
 public:
     TemporaryFile(TempFolder& folder, const char* path) : folder(folder), path(path) {}
     ~TemporaryFile() { folder.RemoveFile(path); }
+    // The file and then the folder go: a run that ends here leaves no
+    // folder for the next one to move aside.
+    void RemoveWithFolder()
+    {
+        folder.RemoveFile(path);
+        folder.Remove();
+    }
 
 private:
     TemporaryFile(const TemporaryFile&);
@@ -132,8 +139,10 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
 
     // 4.
     CString serverProgram = JoinPath(installFolder, profile.GetEX());
-    if (branding == PAYLOAD_FILE_FAILED)
+    if (branding == PAYLOAD_FILE_FAILED) {
+        carriedBranding.RemoveWithFolder();
         return EndUnchanged(installFolder, serverProgram, adminProgram);
+    }
 
     // 5. Product check and prompt; an unattended run always upgrades.
     if (!silent) {
@@ -149,7 +158,10 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         if (choice != ROUTE_DONE) {
             promptCancelled = prompt.WasCancelled();
             LogLine(promptCancelled ? "prompt: cancelled" : "prompt: Setup chosen");
-            return choice == ROUTE_SETUP ? ROUTE_SETUP : EndUnchanged(installFolder, serverProgram, adminProgram);
+            if (choice == ROUTE_SETUP)
+                return ROUTE_SETUP;
+            carriedBranding.RemoveWithFolder();
+            return EndUnchanged(installFolder, serverProgram, adminProgram);
         }
         LogLine("prompt: Upgrade chosen");
     }
@@ -172,8 +184,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // lets the extraction report the first file it cannot create.
     if (!silent && !busyList.IsEmpty()) {
         ShowMessage(IDS_FILES_IN_USE, busyList.GetString());
-        tempFolder.RemoveFile(tempBrandingFile);
-        tempFolder.Remove();
+        carriedBranding.RemoveWithFolder();
         return EndUnchanged(installFolder, serverProgram, adminProgram);
     }
 
@@ -192,8 +203,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         outcome = InstallProductArchive(archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
                                         installFolder, profile.GetEX(), &serverBack);
     tempFolder.RemoveFile(archive);
-    tempFolder.RemoveFile(tempBrandingFile);
-    tempFolder.Remove();
+    carriedBranding.RemoveWithFolder();
     if (outcome != UpgradeTransaction::COMMITTED && !serverBack) {
         LogLine("the server of %s was not started again: its program is not the old one", installFolder.GetString());
     } else if (outcome != UpgradeTransaction::COMMITTED) {

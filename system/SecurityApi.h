@@ -1,4 +1,5 @@
-// The security functions of advapi32 that the temporary folder needs,
+// The security functions of advapi32 that the temporary folder and the run
+// mutex need,
 // looked up at run time: Windows 95's advapi32 lacks them, and importing
 // one would keep Installer.exe from loading there.
 #pragma once
@@ -15,6 +16,11 @@ struct SecurityApi {
     BOOL(WINAPI* setDescriptorControl)(PSECURITY_DESCRIPTOR descriptor,
                                        SECURITY_DESCRIPTOR_CONTROL mask,
                                        SECURITY_DESCRIPTOR_CONTROL bits);
+    BOOL(WINAPI* getFileSecurity)(LPCSTR path, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor,
+                                  DWORD size, LPDWORD needed);
+    BOOL(WINAPI* getDescriptorOwner)(PSECURITY_DESCRIPTOR descriptor, PSID* owner, LPBOOL defaulted);
+    // RtlGenRandom, Windows XP on; null before.
+    BOOLEAN(WINAPI* genRandom)(PVOID buffer, ULONG length);
 };
 
 // The functions, looked up on the first call; null when advapi32 lacks any

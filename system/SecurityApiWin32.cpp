@@ -12,9 +12,12 @@ bool Load(SecurityApi& api)
     if (!advapi)
         return false;
     FindFunction(advapi, "SetSecurityDescriptorControl", api.setDescriptorControl);
+    FindFunction(advapi, "SystemFunction036", api.genRandom);
     return FindFunction(advapi, "InitializeSecurityDescriptor", api.initializeDescriptor)
         && FindFunction(advapi, "SetSecurityDescriptorOwner", api.setDescriptorOwner)
-        && FindFunction(advapi, "SetSecurityDescriptorDacl", api.setDescriptorDacl);
+        && FindFunction(advapi, "SetSecurityDescriptorDacl", api.setDescriptorDacl)
+        && FindFunction(advapi, "GetFileSecurityA", api.getFileSecurity)
+        && FindFunction(advapi, "GetSecurityDescriptorOwner", api.getDescriptorOwner);
 }
 
 }
