@@ -53,6 +53,8 @@ public:
     // Holds a folder that exists (NT family); false when it cannot.
     bool Hold(const char* path);
     const CString& Path() const { return path; }
+    // Whether the held folder is provably an earlier run's (IsOwnLeftover).
+    bool IsEarlierRuns();
     // Deletes a file of the run inside the folder while it is there;
     // afterwards, nothing.
     void RemoveFile(const char* file);

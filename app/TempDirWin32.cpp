@@ -1,18 +1,16 @@
 #include "TempDir.h"
 
+#include "AdministratorsOnly.h"
 #include "JoinPath.h"
 #include "Log.h"
 #include "SecurityApi.h"
 #include "ServerService.h"
-#include "TempDirAccess.h"
 
 namespace {
 
 // Attempts to make the folder before giving up on one that keeps coming
 // back, names tried for moving one aside, and fallback names tried.
 enum { CREATE_TRIES = 3, ASIDE_NAMES = 100, FALLBACK_TRIES = 16 };
-
-const char markerText[] = "The MailWarden installer's temporary folder.\r\n";
 
 // Renames the folder to the first free name of folder.1 to folder.100, as
 // it is: a link stays a link, nothing inside is looked at.
@@ -50,44 +48,13 @@ DWORD MakeOrReuseFolder(const char* folder)
     return 0;
 }
 
-// The folder's owner and access list, made with the folder itself, so that
-// nobody can change it in between.
-class ProtectedFolderSecurity {
-public:
-    bool Build(const SecurityApi* api)
-    {
-        BuildTempDirAcl((unsigned char*)acl);
-        // Administrators own it: an owner may always change the list, and
-        // the user's own SID is also that of the user's unelevated session.
-        CopyMemory(owner, administratorsSid, sizeof owner);
-        if (!api->initializeDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-            !api->setDescriptorOwner(&descriptor, (PSID)owner, FALSE) ||
-            !api->setDescriptorDacl(&descriptor, TRUE, (PACL)acl, FALSE))
-            return false;
-        // Windows 2000 on would add the entries C:\ hands down to the list.
-        if (api->setDescriptorControl)
-            api->setDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-        attributes.nLength = sizeof attributes;
-        attributes.lpSecurityDescriptor = &descriptor;
-        attributes.bInheritHandle = FALSE;
-        return true;
-    }
-    BOOL MakeFolder(const char* folder) { return CreateDirectoryA(folder, &attributes); }
-
-private:
-    DWORD acl[TEMP_DIR_ACL_CAPACITY / sizeof(DWORD) + 1];
-    DWORD owner[sizeof administratorsSid / sizeof(DWORD)];
-    SECURITY_DESCRIPTOR descriptor;
-    SECURITY_ATTRIBUTES attributes;
-};
-
 // Whoever made a folder of that name first may have put anything in it, or
 // may still change it, whatever its list says now: one found there is never
 // used, an earlier run's included.
-DWORD MakeFreshFolder(ProtectedFolderSecurity& security, const char* folder)
+DWORD MakeFreshFolder(AdministratorsOnlySecurity& security, const char* folder)
 {
     for (int attempt = 0; attempt < CREATE_TRIES; ++attempt) {
-        if (security.MakeFolder(folder))
+        if (CreateDirectoryA(folder, security.Attributes()))
             return 0;
         DWORD error = GetLastError();
         if (error != ERROR_ALREADY_EXISTS)
@@ -99,47 +66,43 @@ DWORD MakeFreshFolder(ProtectedFolderSecurity& security, const char* folder)
     return ERROR_ALREADY_EXISTS;
 }
 
-// Eight bytes nobody can guess: the system's generator where it has one
-// (XP on), else the counters of this moment, mixed.
-void RandomBytes(const SecurityApi* api, unsigned char* bytes)
+// Eight bytes nobody can guess: the system's generator (XP on). NT 4.0 and
+// 2000 lack it: there the time, the process and the attempt are mixed, which
+// one who watches could guess; a name taken all the same is only tried
+// again.
+void RandomBytes(const SecurityApi* api, unsigned char* bytes, unsigned attempt)
 {
     if (api->genRandom && api->genRandom(bytes, 8))
         return;
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    unsigned long long mix = ((unsigned long long)counter.HighPart << 32 | counter.LowPart) ^
-                             ((unsigned long long)now.dwHighDateTime << 32 | now.dwLowDateTime) ^
-                             ((unsigned long long)GetCurrentProcessId() << 40) ^ GetTickCount();
+    unsigned long mix = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ (attempt * 0x9E3779B9ul);
     for (int i = 0; i < 8; ++i) {
-        mix ^= mix >> 31;
-        mix *= 0x9E3779B97F4A7C15ull;
-        bytes[i] = (unsigned char)(mix >> 56);
+        mix = mix * 1103515245ul + 12345ul;
+        bytes[i] = (unsigned char)(mix >> 24);
     }
 }
 
 // A name beside folder that nobody could take first, made at once with the
 // folder's list; another name when it exists all the same.
-DWORD MakeFallbackFolder(const SecurityApi* api, ProtectedFolderSecurity& security, const char* folder,
+DWORD MakeFallbackFolder(const SecurityApi* api, AdministratorsOnlySecurity& security, const char* folder,
                          CString& made)
 {
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < FALLBACK_TRIES && error == ERROR_ALREADY_EXISTS; ++attempt) {
         unsigned char random[8];
-        RandomBytes(api, random);
+        RandomBytes(api, random, (unsigned)attempt);
         made = FallbackTempDirName(folder, random);
-        error = security.MakeFolder(made) ? 0 : GetLastError();
+        error = CreateDirectoryA(made, security.Attributes()) ? 0 : GetLastError();
     }
     return error;
 }
 
-// Opened for listing only: the setup program's working folder is opened
-// without delete sharing too, which a hold asking for DELETE would refuse.
+// Opened for listing and reading its owner only: the setup program's
+// working folder is opened without delete sharing too, which a hold asking
+// for DELETE would refuse.
 HANDLE HoldFolder(const char* folder)
 {
-    return CreateFileA(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    return CreateFileA(folder, FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
 }
 
 bool IsPlainFile(const char* path)
@@ -147,23 +110,6 @@ bool IsPlainFile(const char* path)
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES &&
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-}
-
-bool IsEarlierRunsFolder(const SecurityApi* api, const char* folder)
-{
-    DWORD descriptor[128];
-    DWORD needed = 0;
-    PSID owner = NULL;
-    BOOL defaulted = FALSE;
-    if (!api->getFileSecurity(folder, OWNER_SECURITY_INFORMATION, (PSECURITY_DESCRIPTOR)descriptor,
-                              sizeof descriptor, &needed) ||
-        !api->getDescriptorOwner((PSECURITY_DESCRIPTOR)descriptor, &owner, &defaulted))
-        return false;
-    // The owner lies inside the descriptor read.
-    const char* end = (const char*)descriptor + sizeof descriptor;
-    size_t length = owner && (const char*)owner >= (const char*)descriptor && (const char*)owner < end
-                        ? (size_t)(end - (const char*)owner) : 0;
-    return IsOwnLeftover(owner, length, IsPlainFile(JoinPath(folder, tempDirMarkerName)));
 }
 
 // Deletes the plain files of a held folder, and nothing else: a link is
@@ -184,7 +130,7 @@ void RemovePlainFiles(TempFolder& folder, const char* path)
 // Removes the folders earlier runs left beside folder (moved aside, or a
 // killed run's fallback) that are provably theirs; anyone else's stay as
 // they are.
-void RemoveOwnLeftovers(const SecurityApi* api, const char* folder)
+void RemoveOwnLeftovers(const char* folder)
 {
     CString pattern(folder);
     pattern += ".*";
@@ -204,10 +150,10 @@ void RemoveOwnLeftovers(const SecurityApi* api, const char* folder)
             continue;
         CString leftover = root + found.cFileName;
         TempFolder held;
-        if (held.Hold(leftover) && IsEarlierRunsFolder(api, leftover)) {
+        if (held.Hold(leftover) && held.IsEarlierRuns()) {
             RemovePlainFiles(held, leftover);
-            LogLine("temporary folder: %s, an earlier run's, %s", leftover.GetString(),
-                    held.Remove() ? "removed" : "emptied (a folder inside keeps it)");
+            LogLine(held.Remove() ? "temporary folder: %s, an earlier run's, removed"
+                                  : "temporary folder: %s, an earlier run's, emptied", leftover.GetString());
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);
@@ -234,6 +180,14 @@ bool TempFolder::Hold(const char* folder)
     return !done;
 }
 
+bool TempFolder::IsEarlierRuns()
+{
+    DWORD descriptor[OWNER_DESCRIPTOR_DWORDS];
+    size_t length;
+    const void* owner = ReadOwner(hold, descriptor, &length);
+    return IsOwnLeftover(owner, length, IsPlainFile(JoinPath(path, tempDirMarkerName)));
+}
+
 FileError TempFolder::Make(const char* folder)
 {
     path = folder;
@@ -241,13 +195,11 @@ FileError TempFolder::Make(const char* folder)
     if (!IsNtFamily())
         return MakeOrReuseFolder(folder);
     const SecurityApi* api = GetSecurityApi();
-    ProtectedFolderSecurity security;
-    if (!api)
-        return ERROR_PROC_NOT_FOUND;
-    if (!security.Build(api))
+    AdministratorsOnlySecurity security;
+    if (!security.Build())
         return GetLastError();
     DWORD error = MakeFreshFolder(security, folder);
-    RemoveOwnLeftovers(api, folder);
+    RemoveOwnLeftovers(folder);
     CString made(folder);
     if (error) {
         DWORD fallbackError = MakeFallbackFolder(api, security, folder, made);
@@ -265,8 +217,6 @@ FileError TempFolder::Make(const char* folder)
     // earlier run's: only Administrators can write in it.
     CFile marker;
     error = marker.CreateAlways(JoinPath(made, tempDirMarkerName));
-    if (!error)
-        error = marker.Write(markerText, sizeof markerText - 1);
     if (!error)
         error = marker.Close();
     if (error)

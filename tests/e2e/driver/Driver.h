@@ -59,6 +59,8 @@ bool ServiceQuery(Driver&, const Words&);
 bool WriteFileCommand(Driver&, const Words&);
 bool DeleteFileCommand(Driver&, const Words&);
 bool HoldFile(Driver&, const Words&);
+bool HoldMutex(Driver&, const Words&);
+bool ReleaseMutexCommand(Driver&, const Words&);
 bool HoldFileShared(Driver&, const Words&);
 bool RunHoldWhen(Driver&, const Words&);
 bool WaitFile(Driver&, const Words&);

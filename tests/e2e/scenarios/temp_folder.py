@@ -85,7 +85,7 @@ def planted_temporary_folder_is_never_used(s):
         # reports the Unix owner (the user) as owner and a list from the
         # mode (rwx for the owner alone: the user and SYSTEM). The exact
         # list the installer gives is checked on the host
-        # (TempDirAccessTest); here, that nobody else is let in.
+        # (AdministratorsAclTest); here, that nobody else is let in.
         security = t.first("security") or {}
         user = security.get("user")
         s.check.that("the new folder's owner", security.get("owner") in (ADMINISTRATORS, user),

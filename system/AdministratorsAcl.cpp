@@ -1,4 +1,4 @@
-#include "TempDirAccess.h"
+#include "AdministratorsAcl.h"
 
 #include <string.h>
 
@@ -27,7 +27,7 @@ void PutDword(unsigned char* at, unsigned long value)
 
 }
 
-size_t BuildTempDirAcl(unsigned char* acl)
+size_t BuildAdministratorsOnlyAcl(unsigned char* acl)
 {
     const unsigned char* sids[2] = {administratorsSid, systemSid};
     size_t sizes[2] = {sizeof administratorsSid, sizeof systemSid};
