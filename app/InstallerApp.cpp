@@ -65,7 +65,8 @@ bool InstallerApp::InitInstance()
     ParseCommandLine(commandLine);
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
-    StartRunLog(commandLine.logPath, silent);
+    if (!StartRunLog(commandLine.logPath, silent))
+        return Finish(ROUTE_STOP);
 
     // One run at a time: a second one changes nothing, not even a stage
     // that the first one is filling.

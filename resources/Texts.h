@@ -22,7 +22,8 @@
     TEXT(27, IDS_JOURNAL_UNKNOWN, "The journal '%s' is another version's: nothing was changed.") \
     TEXT(28, IDS_JOURNAL_BAD_NAME, "The journal '%s' names '%s', which is not a plain file name: nothing was changed.") \
     TEXT(29, IDS_JOURNAL_MISMATCH, "The journal '%s' does not match the file '%s': nothing was changed.") \
-    TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.")
+    TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.") \
+    TEXT(40, IDS_LOG_LEADS_ELSEWHERE, "The log file '%s' leads elsewhere through a link: nothing was changed.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

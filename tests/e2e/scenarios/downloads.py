@@ -2,16 +2,18 @@
 users and web pages can write. A DLL left there under a system library's
 name, or in a C:\\mw_tmp made beforehand, is never loaded, by the installer
 or by a program it starts; every program starts in its own folder; a log
-named by /l that is another name of a system file is not written."""
+named by /l that is another name of a system file, or lies in a folder that
+is a link, refuses the run before it changes anything."""
 
 import os
 
 from harness import prefix
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, TEMP_FOLDER
-from scenarios.upgrade import PROMPT, exit_code, runs
+from scenarios.upgrade import PROMPT, exit_code, message, runs, windows_of
 
 DOWNLOADS = r"C:\Downloads"
+LOG_LEADS_ELSEWHERE = "The log file '%s' leads elsewhere through a link: nothing was changed."
 # The planted DLL's name: Wine's user32 loads it on demand, after the
 # installer's entry point (version.dll it loads before, with user32 itself).
 PLANTED = "uxtheme"
@@ -105,8 +107,8 @@ def planted_dll_in_a_temporary_folder_made_beforehand_is_never_loaded(s):
 @scenario("winxp")
 def log_that_is_another_name_of_a_system_file_is_not_written(s):
     """C:\\run.log is a second name (a hard link) of C:\\windows\\win.ini: an
-    unattended fresh setup with /l C:\\run.log runs to its end and leaves
-    win.ini as it was."""
+    unattended fresh setup with /l C:\\run.log is refused before it
+    changes anything (status 2) and leaves win.ini as it was."""
     win_ini = r"C:\windows\win.ini"
     before = []
 
@@ -118,6 +120,32 @@ def log_that_is_another_name_of_a_system_file_is_not_written(s):
     s.run(FORGET_PRODUCT + r"""
         run installer\Installer.exe /s /l C:\run.log
     """, prepare=prepare)
-    s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
+    s.check.equal("exit status", [2], [exit_code(run) for run in runs(s.transcript)])
+    s.check.equal("setup programs started", [], s.log.find("setup", "started"))
     with open(s.host_path(win_ini), "rb") as after:
         s.check.equal("win.ini after the run", before, [after.read()])
+
+
+@scenario("winxp")
+def log_in_a_folder_that_links_to_the_system_folder_is_refused(s):
+    """C:\\logs is a link to C:\\windows\\system32 (a Unix symbolic link,
+    which Wine follows in the middle of a path as Windows follows a
+    junction). An unattended fresh setup with /l C:\\logs\\mw-upgrade.log
+    is refused before it changes anything, with status 2, and writes
+    nothing into system32; an interactive one says why, naming the log."""
+    log = r"C:\logs\mw-upgrade.log"
+
+    def prepare(s):
+        os.symlink(s.host_path(r"C:\windows\system32"), s.host_path(r"C:\logs"))
+
+    s.run(FORGET_PRODUCT + r"""
+        run installer\Installer.exe /s /l {log}
+        on-window "leads elsewhere" press 1
+        run installer\Installer.exe /l {log}
+    """.format(log=log), prepare=prepare)
+    t = s.transcript
+    s.check.equal("exit statuses", [2, 2], [exit_code(run) for run in runs(t)])
+    s.check.equal("setup programs started", [], s.log.find("setup", "started"))
+    s.check.equal("the log in system32", False, os.path.exists(s.host_path(r"C:\windows\system32\mw-upgrade.log")))
+    shown = [text for window in windows_of((runs(t) + [[], []])[1]) for text in message(window)]
+    s.check.equal("the interactive run's message", [LOG_LEADS_ELSEWHERE % log], shown)
