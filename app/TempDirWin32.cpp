@@ -67,14 +67,13 @@ DWORD MakeFreshFolder(AdministratorsOnlySecurity& security, const char* folder)
 }
 
 // Eight bytes nobody can guess: the system's generator (XP on). NT 4.0 and
-// 2000 lack it: there the time, the process and the attempt are mixed, which
-// one who watches could guess; a name taken all the same is only tried
-// again.
+// 2000 lack it: there the time and the attempt are mixed, which one who
+// watches could guess; a name taken all the same is only tried again.
 void RandomBytes(const SecurityApi* api, unsigned char* bytes, unsigned attempt)
 {
     if (api->genRandom && api->genRandom(bytes, 8))
         return;
-    unsigned long mix = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ (attempt * 0x9E3779B9ul);
+    unsigned long mix = GetTickCount() ^ (attempt * 0x9E3779B9ul);
     for (int i = 0; i < 8; ++i) {
         mix = mix * 1103515245ul + 12345ul;
         bytes[i] = (unsigned char)(mix >> 24);
@@ -152,8 +151,8 @@ void RemoveOwnLeftovers(const char* folder)
         TempFolder held;
         if (held.Hold(leftover) && held.IsEarlierRuns()) {
             RemovePlainFiles(held, leftover);
-            LogLine(held.Remove() ? "temporary folder: %s, an earlier run's, removed"
-                                  : "temporary folder: %s, an earlier run's, emptied", leftover.GetString());
+            if (held.Remove())
+                LogLine("temporary folder: removed %s, an earlier run's", leftover.GetString());
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);

@@ -1,5 +1,7 @@
 #include "Log.h"
 
+#include "String.h"
+
 #include <windows.h>
 
 namespace {
@@ -54,7 +56,7 @@ bool IsWherePathSays(HANDLE handle, const char* full)
         char found[MAX_PATH + 8];
         DWORD foundLength = finalPath(handle, found, sizeof found, 0);
         return length > 0 && length < sizeof asked && foundLength > 0 && foundLength < sizeof found &&
-               lstrcmpiA(WithoutLongPrefix(found), asked) == 0;
+               CompareNoCase(WithoutLongPrefix(found), asked) == 0;
     }
     char walked[MAX_PATH];
     for (int i = 0;; ++i) {

@@ -9,10 +9,12 @@
 
 namespace {
 
-const char* const namespaceAlias = "MailWardenInstaller";
-const char* const namespacedName = "MailWardenInstaller\\MailWardenInstallerRun";
+const char* const namespaceAlias = "MailWarden";
+const char* const namespacedName = "MailWarden\\MailWardenInstallerRun";
 const char* const globalName = "Global\\MailWardenInstallerRun";
 const char* const plainName = "MailWardenInstallerRun";
+// Neither Administrators nor SYSTEM own it, or it shuts administrators out.
+const char notARunsMutex[] = "mutex %s passed over: not an administrator's";
 
 // The private namespace functions of Windows Vista on, looked up at run
 // time (kernel32 is in every process; older systems lack them).
@@ -112,16 +114,14 @@ bool RunMutex::Acquire(DWORD waitMs)
         // A run's mutex lets administrators in: one that does not is
         // someone else's. And where no mutex can be made at all, the
         // stage's lock still keeps two runs apart.
-        LogLine(GetLastError() == ERROR_ACCESS_DENIED ? "mutex %s passed over: it lets no administrator in"
-                                                      : "mutex %s passed over: it cannot be made",
-                name);
+        LogLine(GetLastError() == ERROR_ACCESS_DENIED ? notARunsMutex : "mutex %s cannot be made", name);
         return true;
     }
     DWORD descriptor[OWNER_DESCRIPTOR_DWORDS];
     size_t length;
     const void* owner = checkOwner ? ReadOwner(mutex, descriptor, &length) : NULL;
     if (checkOwner && !IsRunMutexOwner(owner, length)) {
-        LogLine("mutex %s passed over: neither Administrators nor SYSTEM own it", name);
+        LogLine(notARunsMutex, name);
         CloseHandle(mutex);
         return true;
     }
