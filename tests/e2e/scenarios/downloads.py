@@ -13,6 +13,7 @@ from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, TEMP_FOLDER
 from scenarios.upgrade import PROMPT, exit_code, message, runs, windows_of
 
 DOWNLOADS = r"C:\Downloads"
+MACHINE_ENVIRONMENT = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 LOG_LEADS_ELSEWHERE = "The log file '%s' leads elsewhere through a link: nothing was changed."
 # The planted DLL's name: Wine's user32 loads it on demand, after the
 # installer's entry point (version.dll it loads before, with user32 itself).
@@ -149,3 +150,21 @@ def log_in_a_folder_that_links_to_the_system_folder_is_refused(s):
     s.check.equal("the log in system32", False, os.path.exists(s.host_path(r"C:\windows\system32\mw-upgrade.log")))
     shown = [text for window in windows_of((runs(t) + [[], []])[1]) for text in message(window)]
     s.check.equal("the interactive run's message", [LOG_LEADS_ELSEWHERE % log], shown)
+
+
+@scenario("winxp")
+def started_programs_get_the_machines_path_not_the_users(s):
+    """The installer is started with a PATH that begins with a folder of the
+    user's (as UAC hands on HKCU\\Environment to the elevated run); the
+    machine's own PATH names C:\\machine-tools. The setup program it starts
+    gets the system folders and the machine's PATH, and nothing of the
+    user's."""
+    s.run(FORGET_PRODUCT + r"""
+        reg-set "{key}" Path expand %SystemRoot%\system32;%SystemRoot%;C:\machine-tools
+        set-env PATH C:\users-own-dlls;C:\windows\system32;C:\windows
+        run e2e_path_probe_setup\Installer.exe /s
+    """.format(key=MACHINE_ENVIRONMENT))
+    paths = [line.event[len("path "):].lower().split(";") for line in s.log.find("probe", "path")]
+    s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
+    s.check.equal("the setup program's PATH", [[r"c:\windows\system32", r"c:\windows", r"c:\windows\system32",
+                                                r"c:\windows", r"c:\machine-tools"]], paths)
