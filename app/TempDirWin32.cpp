@@ -95,6 +95,16 @@ DWORD MakeFallbackFolder(const SecurityApi* api, AdministratorsOnlySecurity& sec
     return error;
 }
 
+// A FAT volume keeps no access lists: the folder's list is dropped, and
+// anyone may write in it. The run still holds it, so that it cannot be
+// swapped, but what it promises the log says.
+bool KeepsAccessLists(const char* folder)
+{
+    char root[4] = {folder[0], folder[1], '\\', 0};
+    DWORD flags = 0;
+    return GetVolumeInformationA(root, NULL, 0, NULL, NULL, &flags, NULL, 0) && (flags & FILE_PERSISTENT_ACLS);
+}
+
 // Opened for listing and reading its owner only: the setup program's
 // working folder is opened without delete sharing too, which a hold asking
 // for DELETE would refuse.
@@ -206,7 +216,9 @@ FileError TempFolder::Make(const char* folder)
             return error;
         LogLine("temporary folder: %s cannot be made anew (%s)", folder, SystemErrorText(error).GetString());
     }
-    LogLine("temporary folder: made %s for Administrators and SYSTEM alone", made.GetString());
+    LogLine(KeepsAccessLists(made) ? "temporary folder: made %s for Administrators and SYSTEM alone"
+                                   : "temporary folder: made %s, open to anyone (its volume keeps no access lists)",
+            made.GetString());
     if (!Hold(made)) {
         error = GetLastError();
         RemoveDirectoryA(made);
