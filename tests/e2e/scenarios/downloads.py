@@ -168,3 +168,51 @@ def started_programs_get_the_machines_path_not_the_users(s):
     s.check.equal("exit status", [0], [exit_code(run) for run in runs(s.transcript)])
     s.check.equal("the setup program's PATH", [[r"c:\windows\system32", r"c:\windows", r"c:\windows\system32",
                                                 r"c:\windows", r"c:\machine-tools"]], paths)
+
+
+# What the installer loads by name beyond its static imports, on a fresh
+# setup with /x, at the upgrade prompt and with a message box, measured
+# under Wine with WINEDEBUG=+loaddll (docs/architecture.md, "What the
+# installer trusts"): uxtheme, and with the prompt and the message box
+# rpcrt4, combase and ole32. Not planted: version.dll, which Wine's user32
+# imports, and imm32.dll, which Wine's user32 loads as it starts: Wine finds
+# both beside the installer before any code of the installer runs (Windows'
+# user32 imports neither; imm32 is a KnownDLL from Windows 7 on).
+MEASURED_ON_DEMAND = ["uxtheme", "rpcrt4", "combase", "ole32"]
+# Wine's user32 loads ole32 by name for the prompt and the message box, and
+# its loader looks beside the program for it although the installer limited
+# the search to the system folder. Windows keeps ole32 in KnownDLLs on the
+# NT family and never looks for it anywhere else; the 9x family's user32
+# does not load it. So under Wine, and only for that name, the planted DLL
+# is loaded.
+LOADED_BY_WINE_ALONE = ["ole32.dll"]
+@scenario("winxp")
+def dlls_planted_under_every_name_loaded_on_demand_are_never_loaded(s):
+    """A DLL under each name the installer's runs load on demand lies beside
+    it in C:\\Downloads, and Wine prefers each to its own: a fresh setup with
+    /x, the upgrade prompt (cancelled) and a message box (a log that is a
+    second name of win.ini) load none of them, nor does a program the
+    installer starts; but for ole32, which Wine alone looks for there (see
+    LOADED_BY_WINE_ALONE)."""
+    with open(s.config["installers"]["installer"], "rb") as installer:
+        planted = {DOWNLOADS + r"\Installer.exe": installer.read()}
+    planted.update({DOWNLOADS + "\\%s.dll" % name: planted_dll(s) for name in MEASURED_ON_DEMAND})
+
+    def prepare(s):
+        for name in MEASURED_ON_DEMAND:
+            prefix.prefer_native(s.prefix, name)
+        os.link(s.host_path(r"C:\windows\win.ini"), s.host_path(r"C:\run.log"))
+
+    s.run((FORGET_PRODUCT + r"""
+        cd {downloads}
+        run {downloads}\Installer.exe /x
+        on-window "{prompt}" press 2
+        run {downloads}\Installer.exe
+        on-window "leads elsewhere" press 1
+        run {downloads}\Installer.exe /l C:\run.log
+    """).format(downloads=DOWNLOADS, prompt=PROMPT), planted=planted, prepare=prepare)
+    t = s.transcript
+    s.check.equal("exit statuses: setup, cancelled prompt, refused log", [0, 1, 2], [exit_code(run) for run in runs(t)])
+    s.check.equal("windows shown: the prompt, the message", [1, 1], [len(windows_of(run)) for run in runs(t)[1:]])
+    loaded = sorted({event.split()[1].rsplit("\\", 1)[-1].lower() for event in loads_of_planted_dll(s)})
+    s.check.equal("planted DLLs loaded: ole32 alone, by Wine's loader", LOADED_BY_WINE_ALONE, loaded)
