@@ -50,8 +50,9 @@ public:
     // Makes the folder at path, or at a fallback name (Path() tells). 0,
     // or the system's error code when there is no folder to use.
     FileError Make(const char* path);
-    // Holds a folder that exists (NT family); false when it cannot.
-    bool Hold(const char* path);
+    // Holds a folder that exists (NT family), sharing it with others as
+    // CreateFile's sharing says, never for deleting; false when it cannot.
+    bool Hold(const char* path, unsigned long sharing);
     const CString& Path() const { return path; }
     // Whether the held folder is provably an earlier run's (IsOwnLeftover).
     bool IsEarlierRuns();

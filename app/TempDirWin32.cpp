@@ -108,10 +108,10 @@ bool KeepsAccessLists(const char* folder)
 // Opened for listing and reading its owner only: the setup program's
 // working folder is opened without delete sharing too, which a hold asking
 // for DELETE would refuse.
-HANDLE HoldFolder(const char* folder)
+HANDLE HoldFolder(const char* folder, DWORD sharing)
 {
-    return CreateFileA(folder, FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    return CreateFileA(folder, FILE_LIST_DIRECTORY | READ_CONTROL | SYNCHRONIZE, sharing, NULL, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, NULL);
 }
 
 bool IsPlainFile(const char* path)
@@ -158,8 +158,11 @@ void RemoveOwnLeftovers(const char* folder)
             !IsLeftoverTempDirName(found.cFileName, folder + nameStart))
             continue;
         CString leftover = root + found.cFileName;
+        // Held without any sharing: the folder of a run that is still going
+        // (two runs meet where the run mutex was passed over) is in use,
+        // and is left to it.
         TempFolder held;
-        if (held.Hold(leftover) && held.IsEarlierRuns()) {
+        if (held.Hold(leftover, 0) && held.IsEarlierRuns()) {
             RemovePlainFiles(held, leftover);
             if (held.Remove())
                 LogLine("temporary folder: removed %s, an earlier run's", leftover.GetString());
@@ -181,10 +184,10 @@ void TempFolder::Release()
     hold = INVALID_HANDLE_VALUE;
 }
 
-bool TempFolder::Hold(const char* folder)
+bool TempFolder::Hold(const char* folder, unsigned long sharing)
 {
     path = folder;
-    hold = HoldFolder(folder);
+    hold = HoldFolder(folder, sharing);
     done = hold == INVALID_HANDLE_VALUE;
     return !done;
 }
@@ -219,7 +222,7 @@ FileError TempFolder::Make(const char* folder)
     LogLine(KeepsAccessLists(made) ? "temporary folder: made %s for Administrators and SYSTEM alone"
                                    : "temporary folder: made %s, open to anyone (its volume keeps no access lists)",
             made.GetString());
-    if (!Hold(made)) {
+    if (!Hold(made, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
         error = GetLastError();
         RemoveDirectoryA(made);
         return error;
