@@ -337,6 +337,5 @@ def run_mutex_taken_first_by_a_user_holds_no_run_up(s):
     s.check.equal("exit statuses", [0, 0], [exit_code(run) for run in runs(t)])
     passed_over = [[line for line in run_log(s, log) or [] if "mutex" in line or "another installer" in line]
                    for log in (r"C:\owned.log", r"C:\no-access.log")]
-    s.check.equal("what the logs say of the mutex", [
-        ["mutex %s passed over: neither Administrators nor SYSTEM own it" % name],
-        ["mutex %s passed over: it lets no administrator in" % name]], passed_over)
+    s.check.equal("what the logs say of the mutex", [["mutex %s passed over: not an administrator's" % name]] * 2,
+                  passed_over)
