@@ -71,7 +71,8 @@ bool InstallerApp::InitInstance()
     ParseCommandLine(commandLine);
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
-    StartRunLog(commandLine.logPath, silent);
+    if (!StartRunLog(commandLine.logPath, silent))
+        return Finish(ROUTE_STOP);
     // A signed installer changed since it was signed stops before anything
     // else, as soon as an unattended run's log can say why.
     if (!OwnSignatureAllowsRun())
@@ -159,10 +160,13 @@ bool InstallerApp::IsPayloadIntact()
 
 bool InstallerApp::PrepareTempFolder()
 {
-    FileError error = PrepareTempDir(tempDir);
-    if (error)
+    FileError error = tempFolder.Make(tempDir);
+    if (error) {
         ShowMessage(IDS_FOLDER_FAILED, tempDir.GetString(), SystemErrorText(error).GetString());
-    return !error;
+        return false;
+    }
+    tempDir = tempFolder.Path();   // a fallback name when the usual one could not be made anew
+    return true;
 }
 
 // No message loop: the process ends with the run's exit status.

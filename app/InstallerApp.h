@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "String.h"
+#include "TempDir.h"
 
 // Route results.
 enum { ROUTE_DONE = 0, ROUTE_SETUP = 1, ROUTE_STOP = -1 };
@@ -69,6 +70,7 @@ public:
     bool silent;
     bool keepTemp;
     CString tempDir;
+    TempFolder tempFolder;   // holds tempDir from its making to its removal
 
 private:
     // What the exit status reports: 0 the work was done (the upgrade, or a

@@ -51,10 +51,10 @@ int InstallerApp::RunSetup()
     // 7. Files that are not there are simply skipped; the folder goes only
     // when the setup program left nothing of its own in it.
     if (!keepTemp) {
-        CFile::Remove(brandingFile);
-        CFile::Remove(setupProgram);
-        CFile::Remove(archive);
-        RemoveDirectoryA(tempDir);
+        tempFolder.RemoveFile(brandingFile);
+        tempFolder.RemoveFile(setupProgram);
+        tempFolder.RemoveFile(archive);
+        tempFolder.Remove();
     }
 
     // 8.

@@ -24,15 +24,24 @@ namespace {
 const char* const brandingFileName = "mw3ras.lib";
 const int unattendedProbeTries = 20;
 
-// The carried branding file, which the run removes on every way out.
+// The carried branding file, which the run removes on every way out while
+// the temporary folder is there.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const char* path) : path(path) {}
-    ~TemporaryFile() { CFile::Remove(path); }
+    TemporaryFile(TempFolder& folder, const char* path) : folder(folder), path(path) {}
+    ~TemporaryFile() { folder.RemoveFile(path); }
+    // The file and then the folder go: a run that ends here leaves no
+    // folder for the next one to move aside.
+    void RemoveWithFolder()
+    {
+        folder.RemoveFile(path);
+        folder.Remove();
+    }
 
 private:
     TemporaryFile(const TemporaryFile&);
     TemporaryFile& operator=(const TemporaryFile&);
+    TempFolder& folder;
     const char* path;
 };
 
@@ -119,7 +128,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // an earlier run left (with -x) is not this installer's.
     CFile::Remove(tempBrandingFile);
     PayloadFileResult branding = WritePayloadFile(BRANDING_RESOURCE, tempBrandingFile);
-    TemporaryFile carriedBranding(tempBrandingFile);
+    TemporaryFile carriedBranding(tempFolder, tempBrandingFile);
 
     // 2. Profile: the carried branding file, else the installed one, else
     // the defaults.
@@ -132,8 +141,10 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
 
     // 4.
     LocateInstallation(installFolder, profile.GetEX());
-    if (branding == PAYLOAD_FILE_FAILED)
+    if (branding == PAYLOAD_FILE_FAILED) {
+        carriedBranding.RemoveWithFolder();
         return EndUnchanged(installFolder);
+    }
 
     // 5. Product check and prompt; an unattended run always upgrades.
     if (!silent) {
@@ -149,7 +160,10 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         if (choice != ROUTE_DONE) {
             promptCancelled = prompt.WasCancelled();
             LogLine(promptCancelled ? "prompt: cancelled" : "prompt: Setup chosen");
-            return choice == ROUTE_SETUP ? ROUTE_SETUP : EndUnchanged(installFolder);
+            if (choice == ROUTE_SETUP)
+                return ROUTE_SETUP;
+            carriedBranding.RemoveWithFolder();
+            return EndUnchanged(installFolder);
         }
         LogLine("prompt: Upgrade chosen");
     }
@@ -172,8 +186,7 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     // lets the extraction report the first file it cannot create.
     if (!silent && !busyList.IsEmpty()) {
         ShowMessage(IDS_FILES_IN_USE, busyList.GetString());
-        CFile::Remove(tempBrandingFile);
-        RemoveDirectoryA(tempDir);
+        carriedBranding.RemoveWithFolder();
         return EndUnchanged(installFolder);
     }
 
@@ -189,9 +202,8 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         StageProductArchive(transaction, archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
                             profile.GetEX(), ServerKindName(stopped)))
         outcome = transaction.Swap();
-    CFile::Remove(archive);
-    CFile::Remove(tempBrandingFile);
-    RemoveDirectoryA(tempDir);
+    tempFolder.RemoveFile(archive);
+    carriedBranding.RemoveWithFolder();
 
     // 10. Message files, while the server is down; the stage says so, so
     // that an undo after a kill renames them back.

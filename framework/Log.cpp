@@ -8,11 +8,12 @@ bool logOpen;
 
 }
 
-bool OpenLog(const char* path)
+LogOpening OpenLog(const char* path)
 {
     CloseLog();
-    logOpen = OpenLogFile(path);
-    return logOpen;
+    LogOpening opening = OpenLogFile(path);
+    logOpen = opening == LOG_OPENED;
+    return opening;
 }
 
 bool IsLogOpen() { return logOpen; }

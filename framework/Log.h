@@ -7,9 +7,17 @@
 
 #include <stdarg.h>
 
-// Opens path for appending, creating it when missing; false when it cannot,
-// or when it is a link or a file with several names (Windows backend).
-bool OpenLog(const char* path);
+enum LogOpening {
+    LOG_NOT_OPENED,
+    LOG_OPENED,
+    // The file opened is not the one the path names (Windows backend): it
+    // is a link, or a file with several names, or a folder on the way is a
+    // link; it is closed again unwritten.
+    LOG_LEADS_ELSEWHERE
+};
+
+// Opens path for appending, creating it when missing.
+LogOpening OpenLog(const char* path);
 bool IsLogOpen();
 // Formats printf-style and appends one stamped line; false when no log is
 // open or the write failed.
@@ -18,7 +26,7 @@ bool LogLineV(const char* format, va_list args);
 void CloseLog();
 
 // Backend: the open file, the stamp, and appending one finished line.
-bool OpenLogFile(const char* path);
+LogOpening OpenLogFile(const char* path);
 void CloseLogFile();
 bool AppendLogFile(const char* bytes, int length);
 void FormatLogStamp(char* stamp, int size);   // "2026-12-12 15:04:05 "

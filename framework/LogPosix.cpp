@@ -11,10 +11,10 @@ int logFd = -1;
 
 }
 
-bool OpenLogFile(const char* path)
+LogOpening OpenLogFile(const char* path)
 {
     logFd = open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    return logFd >= 0;
+    return logFd >= 0 ? LOG_OPENED : LOG_NOT_OPENED;
 }
 
 void CloseLogFile()

@@ -2,6 +2,8 @@
 
 #include "Handles.h"
 #include "Message.h"
+#include "Registry.h"
+#include "ServerService.h"
 #include "String.h"
 #include "Texts.h"
 
@@ -21,6 +23,66 @@ CString FolderOf(const char* file)
     return CString(file, root ? lastSlash + 1 : lastSlash);
 }
 
+const char* const machineEnvironmentKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+const char systemRoot[] = "%SystemRoot%";
+
+// Variable names compare without case, as Windows compares them.
+bool StartsWithNoCase(const char* text, const char* start)
+{
+    for (; *start; ++text, ++start)
+        if ((*text | 0x20) != (*start | 0x20))
+            return false;
+    return true;
+}
+
+// The machine's PATH as the registry keeps it, with %SystemRoot% made the
+// Windows folder; any other variable would be the user's to set, and stays
+// as written (a folder of that name is never there).
+CString MachinePath(const char* windows)
+{
+    CString stored;
+    CString path;
+    if (!ReadMachineString(machineEnvironmentKey, "Path", stored))
+        return path;
+    for (const char* at = stored; *at;) {
+        if (StartsWithNoCase(at, systemRoot)) {
+            path += windows;
+            at += sizeof systemRoot - 1;
+        } else {
+            path += *at++;
+        }
+    }
+    return path;
+}
+
+// The PATH a started program gets on the NT family, set in the installer's
+// own environment, which the program inherits: the system folders and the
+// machine's own PATH alone. Under UAC the elevated environment holds the
+// PATH the user put in HKCU\\Environment, and a DLL that is neither beside
+// a program nor in the system folders is looked for along it (the
+// installer's own search is kept to the system folder already). The 9x
+// family, with one user, keeps its PATH.
+void UseMachinePath()
+{
+    char system[MAX_PATH];
+    char windows[MAX_PATH];
+    UINT systemLength = GetSystemDirectoryA(system, sizeof system);
+    UINT windowsLength = GetWindowsDirectoryA(windows, sizeof windows);
+    if (!IsNtFamily() || systemLength == 0 || systemLength >= sizeof system || windowsLength == 0 ||
+        windowsLength >= sizeof windows)
+        return;
+    CString path(system);
+    path += ';';
+    path += windows;
+    CString machine = MachinePath(windows);
+    if (!machine.IsEmpty()) {
+        path += ';';
+        path += machine;
+    }
+    SetEnvironmentVariableA("PATH", path);
+}
+
 // The program itself, not the shell: the shell's "open" loads its own
 // DLLs and extensions into the elevated process, follows associations that
 // a user may change, and shows boxes of its own when a start fails.
@@ -35,6 +97,7 @@ bool StartProgram(const char* file, const char* parameters, PROCESS_INFORMATION&
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
+    UseMachinePath();
     return CreateProcessA(file, commandLine.GetBuffer(commandLine.GetLength()), NULL, NULL, FALSE, 0, NULL,
                           folder.IsEmpty() ? NULL : folder.GetString(), &startup, &info) != FALSE;
 }

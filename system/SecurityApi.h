@@ -1,4 +1,5 @@
-// The security functions of advapi32 that the temporary folder needs,
+// The security functions of advapi32 that the temporary folder and the run
+// mutex need,
 // looked up at run time: Windows 95's advapi32 lacks them, and importing
 // one would keep Installer.exe from loading there.
 #pragma once
@@ -15,8 +16,19 @@ struct SecurityApi {
     BOOL(WINAPI* setDescriptorControl)(PSECURITY_DESCRIPTOR descriptor,
                                        SECURITY_DESCRIPTOR_CONTROL mask,
                                        SECURITY_DESCRIPTOR_CONTROL bits);
+    BOOL(WINAPI* getObjectSecurity)(HANDLE object, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor,
+                                    DWORD size, LPDWORD needed);
+    BOOL(WINAPI* getDescriptorOwner)(PSECURITY_DESCRIPTOR descriptor, PSID* owner, LPBOOL defaulted);
+    // RtlGenRandom, Windows XP on; null before.
+    BOOLEAN(WINAPI* genRandom)(PVOID buffer, ULONG length);
 };
 
 // The functions, looked up on the first call; null when advapi32 lacks any
 // of those every NT version has.
 const SecurityApi* GetSecurityApi();
+
+// The owner of the object open as handle (with READ_CONTROL), read into
+// the descriptor given, and in *length the bytes of it at hand there; null
+// when it cannot be read.
+enum { OWNER_DESCRIPTOR_DWORDS = 128 };
+const void* ReadOwner(HANDLE object, DWORD (&descriptor)[OWNER_DESCRIPTOR_DWORDS], size_t* length);

@@ -27,7 +27,7 @@ TEST(Log, AppendsStampedLinesToWhatWasThere)
     std::string path = testing::TempDir() + "log-test.txt";
     { std::ofstream(path, std::ios::binary) << "earlier run\r\n"; }
 
-    ASSERT_TRUE(OpenLog(path.c_str()));
+    ASSERT_EQ(LOG_OPENED, OpenLog(path.c_str()));
     EXPECT_TRUE(IsLogOpen());
     EXPECT_TRUE(LogLine("route: %s, exit status %d", "upgrade", 2));
     EXPECT_TRUE(LogLine("done"));
@@ -46,7 +46,7 @@ TEST(Log, WithoutALogNothingIsWrittenAndNothingFails)
     CloseLog();
     EXPECT_FALSE(IsLogOpen());
     EXPECT_FALSE(LogLine("nobody reads this"));
-    EXPECT_FALSE(OpenLog("/nonexistent-folder/run.log"));
+    EXPECT_EQ(LOG_NOT_OPENED, OpenLog("/nonexistent-folder/run.log"));
     EXPECT_FALSE(IsLogOpen());
     EXPECT_FALSE(LogLine("still nobody"));
 }
@@ -56,7 +56,7 @@ TEST(Log, MessagesGoToTheLogAsOneLineAndToTheBoxUnlessLogOnly)
     std::string path = testing::TempDir() + "log-messages.txt";
     unlink(path.c_str());
     ClearMessages();
-    ASSERT_TRUE(OpenLog(path.c_str()));
+    ASSERT_EQ(LOG_OPENED, OpenLog(path.c_str()));
 
     ShowMessage(IDS_WRITE_FAILED, "C:\\mw_tmp\\data.Z", "Disk full.");
     EXPECT_EQ(1, MessageCount()) << "with a log alone, the box is still shown";

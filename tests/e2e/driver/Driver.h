@@ -11,8 +11,9 @@
 // What to do with a window that appears: the first unused rule whose match
 // is part of the window's title or of one of its controls' texts is taken.
 struct WindowAction {
-    std::string verb;  // press, select (control ids), esc, close
+    std::string verb;  // press, select (control ids), esc, close, wait-file (path)
     int control;
+    std::string path;
 };
 
 struct WindowRule {
@@ -58,6 +59,8 @@ bool ServiceQuery(Driver&, const Words&);
 bool WriteFileCommand(Driver&, const Words&);
 bool DeleteFileCommand(Driver&, const Words&);
 bool HoldFile(Driver&, const Words&);
+bool HoldMutex(Driver&, const Words&);
+bool ReleaseMutexCommand(Driver&, const Words&);
 bool HoldFileShared(Driver&, const Words&);
 bool RunHoldWhen(Driver&, const Words&);
 bool WaitFile(Driver&, const Words&);

@@ -50,6 +50,8 @@ const Command commands[] = {
     {"processes", 0, Processes},
     {"service-delete", 1, ServiceDelete},
     {"security", 1, Security},
+    {"hold-mutex", 2, HoldMutex},
+    {"release-mutex", 1, ReleaseMutexCommand},
     {"file-version", 1, FileVersion},
 };
 

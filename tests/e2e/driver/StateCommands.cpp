@@ -108,7 +108,9 @@ bool DeleteFileCommand(Driver&, const Words& line)
 
 bool HoldPath(const std::string& path, DWORD sharing)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    // A folder too, as another program that lists it keeps it.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, sharing, NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              NULL);
     if (file == INVALID_HANDLE_VALUE)
         return Fail("cannot-hold", path);
     heldFiles[path] = file;

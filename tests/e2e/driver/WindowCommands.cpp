@@ -1,5 +1,7 @@
 // on-window <match> <action>...   actions: press <id> (a button),
-//                                 select <id> (a radio button), esc, close
+//                                 select <id> (a radio button), esc, close,
+//                                 wait-file <path> (until it appears, while
+//                                 the window stays up)
 #include "Driver.h"
 
 #include "Transcript.h"
@@ -12,12 +14,15 @@ bool OnWindow(Driver& driver, const Words& line)
     rule.match = line.words[1];
     rule.used = false;
     for (size_t i = 2; i < line.words.size(); ++i) {
-        WindowAction action = {line.words[i], 0};
-        if (action.verb == "press" || action.verb == "select") {
-            if (i + 1 == line.words.size()) {
-                Write(Record("error").Text("missing-control-id", action.verb));
-                return false;
-            }
+        WindowAction action = {line.words[i], 0, ""};
+        bool needsArgument = action.verb == "press" || action.verb == "select" || action.verb == "wait-file";
+        if (needsArgument && i + 1 == line.words.size()) {
+            Write(Record("error").Text("missing-argument", action.verb));
+            return false;
+        }
+        if (action.verb == "wait-file") {
+            action.path = line.words[++i];
+        } else if (needsArgument) {
             action.control = std::atoi(line.words[++i].c_str());
         } else if (action.verb != "esc" && action.verb != "close") {
             Write(Record("error").Text("unknown-action", action.verb));

@@ -12,6 +12,8 @@ namespace {
 // reads as an empty window, which no rule expects. A hung window still does
 // not hold the driver for ever.
 const UINT readLimitMs = 60000;
+// How long a window's wait-file action waits for its file.
+const DWORD waitFileLimitMs = 60000;
 
 std::string Hex(HWND window)
 {
@@ -123,6 +125,15 @@ void Act(HWND window, const WindowAction& action)
         DWORD_PTR ignored;
         SendMessageTimeoutA(control, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
         record.Flag("checked", IsChecked(control));
+    } else if (name == "wait-file") {
+        // What happens meanwhile is another party's doing: the window's
+        // program waits for the answer.
+        DWORD start = GetTickCount();
+        while (GetFileAttributesA(action.path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetTickCount() - start < waitFileLimitMs)
+            Sleep(20);
+        record.Text("path", action.path)
+            .Flag("found", GetFileAttributesA(action.path.c_str()) != INVALID_FILE_ATTRIBUTES);
     } else if (name == "esc") {
         PressKey(window, VK_ESCAPE);
     } else {
@@ -161,7 +172,7 @@ void HandleWindow(Driver& driver, HWND window)
     WindowRule* rule = RuleFor(driver, title, controls);
     if (!rule) {
         Write(Record("unexpected-window").Text("hwnd", Hex(window)));
-        Act(window, {"close", 0});
+        Act(window, {"close", 0, ""});
         return;
     }
     rule->used = true;

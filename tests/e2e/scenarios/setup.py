@@ -66,7 +66,8 @@ def fresh_setup_installs_the_product(s):
 def keep_switch_leaves_the_temporary_files(s):
     """A branded installer with -x: the setup program finds the branding
     file too, installs the branded product, and the three files and the
-    folder stay."""
+    folder stay, on NT with the run's marker, which lets a later run tell
+    the folder for an earlier run's once it has moved it aside."""
     s.run(FORGET_PRODUCT + r"""
         run e2e_branded\Installer.exe -x
         reg-dump %s
@@ -74,7 +75,8 @@ def keep_switch_leaves_the_temporary_files(s):
     log = s.log
     s.check.equal("what the setup program found beside itself", ["data.Z present", "mw3ras.lib present"],
                   [line.event for line in log.find("setup") if " present" in line.event or " absent" in line.event])
-    s.check.equal("temporary folder afterwards", ["data.z", "mw3ras.lib", "setup.exe"], lower(s.listing(TEMP_FOLDER)))
+    s.check.equal("temporary folder afterwards", ["data.z", "mw3ras.lib"] + (["mw_tmp.own"] if s.is_nt else []) +
+                  ["setup.exe"], lower(s.listing(TEMP_FOLDER)))
     installed = lower(s.listing(INSTALL_FOLDER)) or []
     s.check.that("the server is installed under the branded name", "mwpro.exe" in installed
                  and "mailwarden.exe" not in installed, "MwPro.exe and no MailWarden.exe", installed)

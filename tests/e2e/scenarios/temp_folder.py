@@ -1,15 +1,17 @@
 """C:\\mw_tmp as someone else may have left it. On the NT family any
 folder of that name is moved aside untouched and a fresh one is made,
-owned by Administrators, that lets in only them and SYSTEM; the 9x
-family, without access lists, uses the folder it finds. A folder that
+owned by Administrators, that lets in only them and SYSTEM; where it
+cannot be moved aside, the run's folder gets a name nobody can take
+first. The 9x family, without access lists, uses the folder it finds. A folder that
 cannot be made, and a payload file that cannot be written into it, end the
 run with a message that names them and the system's reason."""
 
+import re
 import zlib
 
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER, lower
-from scenarios.upgrade import UNDONE, exit_code, message, runs, windows_of
+from scenarios.upgrade import PROMPT, UNDONE, exit_code, message, runs, windows_of
 from scenarios.payload_check import run_log
 
 ADMINISTRATORS, SYSTEM = "S-1-5-32-544", "S-1-5-18"
@@ -83,7 +85,7 @@ def planted_temporary_folder_is_never_used(s):
         # reports the Unix owner (the user) as owner and a list from the
         # mode (rwx for the owner alone: the user and SYSTEM). The exact
         # list the installer gives is checked on the host
-        # (TempDirAccessTest); here, that nobody else is let in.
+        # (AdministratorsAclTest); here, that nobody else is let in.
         security = t.first("security") or {}
         user = security.get("user")
         s.check.that("the new folder's owner", security.get("owner") in (ADMINISTRATORS, user),
@@ -129,3 +131,44 @@ def temporary_folder_that_cannot_be_made(s):
     s.check.that("the message", len(shown) == 1 and shown[0].startswith(FOLDER_FAILED % TEMP_FOLDER)
                  and len(shown[0]) > len(FOLDER_FAILED % TEMP_FOLDER), "one naming the folder and a reason", shown)
     s.check.equal("broadcasts", [], t.broadcasts())
+
+
+@scenario("winxp")
+def temporary_folder_that_cannot_be_made_anew_gives_way_to_a_fallback(s):
+    """Another user has made C:\\mw_tmp and C:\\mw_tmp.1 to .100, put the
+    run's marker file into .1 (a marker alone proves nothing), and keeps
+    C:\\mw_tmp open without delete sharing. A fresh setup with a log runs
+    its setup program in a folder under a name nobody could take first and
+    removes it afterwards; the upgrade prompt that follows, cancelled,
+    removes its own such folder too. The other user's folders stay as they
+    were."""
+    planted = {TEMP_FOLDER + r"\planted.txt": b"left by another user"}
+    planted.update({TEMP_FOLDER + ".%d\\planted.txt" % n: b"left by another user" for n in range(1, 101)})
+    planted[TEMP_FOLDER + r".1\mw_tmp.own"] = b"a marker, made by another user"
+    s.run((FORGET_PRODUCT + r"""
+        hold-file {temp}
+        run installer\Installer.exe /l C:\temp.log
+        on-window "{prompt}" press 2
+        run installer\Installer.exe /l C:\temp.log
+        dir C:\
+        dir {temp}.1
+    """).format(temp=TEMP_FOLDER, prompt=PROMPT), planted=planted)
+    t, log = s.transcript, s.log
+    s.check.equal("exit statuses: the setup, the cancelled upgrade", [0, 1], [exit_code(run) for run in runs(t)])
+    fallback = re.compile(r"c:\\mw_tmp\.[0-9a-f]{16}$")
+    started = [line.event.lower()[len("started "):] for line in log.find("setup", "started")]
+    s.check.that("the setup program's folder", len(started) == 1 and fallback.match(started[0].rsplit("\\", 1)[0]),
+                 r"one start in C:\mw_tmp.<16 hex digits>", started)
+    made = [line for line in run_log(s, r"C:\temp.log") or [] if line.startswith("temporary folder")]
+    s.check.that("what the log says of the folder, each run",
+                 len(made) == 4 and all(line.startswith(r"temporary folder: C:\mw_tmp cannot be made anew (")
+                                        for line in made[0::2])
+                 and all(fallback.match(line.lower()[len("temporary folder: made "):-len(" for administrators and "
+                                                                                   "system alone")])
+                         for line in made[1::2]),
+                 "cannot be made anew, then made C:\\mw_tmp.<hex> for Administrators and SYSTEM alone, twice", made)
+    root, first_aside = ([lower(d.get("names", [])) for d in t.events("dir")] + [[], []])[:2]
+    s.check.equal("folders of that name at the root afterwards",
+                  sorted(["mw_tmp"] + ["mw_tmp.%d" % n for n in range(1, 101)]),
+                  sorted(name for name in root if name.startswith("mw_tmp")))
+    s.check.equal("the other user's folder with a marker", ["mw_tmp.own", "planted.txt"], sorted(first_aside))

@@ -266,7 +266,7 @@ def product_check_and_prompt_choices(s):
                                     "checked": {1002: True, 1003: False}}] for name in expected_names],
                   [[shown(window) for window in windows] for windows in prompts])
     folders = t.events("dir")
-    s.check.equal("temporary folder after Esc, close and Cancel", [(True, [])] * 3,
+    s.check.equal("temporary folder after Esc, close and Cancel: removed", [(False, [])] * 3,
                   [(folder["exists"], folder["names"]) for folder in folders[:3]])
     branding = files(t, BRANDING_FILE)
     s.check.equal("installed branding file after Esc (default build), close and Cancel (branded build)",

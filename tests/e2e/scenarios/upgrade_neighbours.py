@@ -3,7 +3,8 @@ installer started while the first stages a large file; the journal of an
 interrupted upgrade held open by another program, with full sharing (a
 scanner) and without; Cancel and files in use after start-up stopped the
 server; the server's own file held through an unattended run with a log;
-an undo that cannot finish because another program took a set-aside file.
+an undo that cannot finish because another program took a set-aside file;
+the run's mutex taken first by a program without administrator rights.
 Each time the installation ends wholly old or wholly new with nothing
 lost, the server runs unless its own file is held, and the exit status,
 the messages and the log say what really happened."""
@@ -13,7 +14,7 @@ import zlib
 
 from harness.registry import scenario
 from scenarios.payload_check import run_log
-from scenarios.setup import PRODUCT_KEY
+from scenarios.setup import FORGET_PRODUCT, PRODUCT_KEY
 from scenarios.upgrade import PROMPT, exit_code, runs, steps, windows_of
 from scenarios.upgrade_faults import (KILL_VARIABLE, STAGE, logged_run, messages, migrated, old_installation,
                                       registration, server_started, trees, upgraded)
@@ -317,3 +318,30 @@ def journal_naming_a_file_outside_the_folder(s):
                   {name: value for name, value in (after or {}).items() if name != lock})
     system = [(record["exists"], record.get("crc32")) for record in s.transcript.events("file")]
     s.check.equal("the system's file untouched", [(True, zlib.crc32(b"the system's own"))] * 2, system)
+
+
+@scenario("winxp")
+def run_mutex_taken_first_by_a_user_holds_no_run_up(s):
+    """A program without administrator rights makes the run's mutex first
+    and owns it: once owned by its own user, once with an empty access
+    list that lets nobody open it. An unattended fresh setup with a log
+    runs to its end each time, and its log says the mutex was passed
+    over. (Under Wine every process has the same token: what makes the
+    mutex someone else's is its owner, or the list that shuts the
+    installer out.)"""
+    name = mutex_name(s)
+    s.run((FORGET_PRODUCT + r"""
+        hold-mutex {name} user
+        run installer\Installer.exe /s /l C:\owned.log
+        release-mutex {name}
+        {forget}
+        hold-mutex {name} no-access
+        run installer\Installer.exe /s /l C:\no-access.log
+    """).format(name=name, forget=FORGET_PRODUCT))
+    t = s.transcript
+    s.check.equal("the mutex made first, twice", [True, True], [record.get("made") for record in t.events("hold-mutex")])
+    s.check.equal("exit statuses", [0, 0], [exit_code(run) for run in runs(t)])
+    passed_over = [[line for line in run_log(s, log) or [] if "mutex" in line or "another installer" in line]
+                   for log in (r"C:\owned.log", r"C:\no-access.log")]
+    s.check.equal("what the logs say of the mutex", [["mutex %s passed over: not an administrator's" % name]] * 2,
+                  passed_over)

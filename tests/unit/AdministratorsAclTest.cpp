@@ -1,4 +1,4 @@
-#include "TempDirAccess.h"
+#include "AdministratorsAcl.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@ typedef std::vector<unsigned char> Bytes;
 
 // Nobody but Administrators and SYSTEM: not the user who started the
 // installer, whose unelevated session could otherwise write into it.
-TEST(TempDirAccess, TheFoldersAclGrantsFullAccessInheritedToAdministratorsAndSystemAlone)
+TEST(AdministratorsAcl, TheAclGrantsFullAccessInheritedToAdministratorsAndSystemAlone)
 {
-    Bytes acl(TEMP_DIR_ACL_CAPACITY);
-    acl.resize(BuildTempDirAcl(acl.data()));
+    Bytes acl(ADMINISTRATORS_ONLY_ACL_CAPACITY);
+    acl.resize(BuildAdministratorsOnlyAcl(acl.data()));
 
     const Bytes expected = {
         2, 0, 52, 0, 2, 0, 0, 0,                           // revision 2, 52 bytes, 2 ACEs

@@ -1,4 +1,4 @@
-#include "TempDirAccess.h"
+#include "AdministratorsAcl.h"
 
 #include <string.h>
 
@@ -27,10 +27,7 @@ void PutDword(unsigned char* at, unsigned long value)
 
 }
 
-const unsigned char administratorsSid[16] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};   // S-1-5-32-544
-const unsigned char systemSid[12] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};                          // S-1-5-18
-
-size_t BuildTempDirAcl(unsigned char* acl)
+size_t BuildAdministratorsOnlyAcl(unsigned char* acl)
 {
     const unsigned char* sids[2] = {administratorsSid, systemSid};
     size_t sizes[2] = {sizeof administratorsSid, sizeof systemSid};
