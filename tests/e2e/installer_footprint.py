@@ -4,7 +4,7 @@
 The installer is a small download that starts on Windows 95 and NT 4.0 and
 asks for administrator rights on today's Windows: the stub (the installer
 without its payload, as the payload is the product's own weight) weighs at
-most 48 KB; both have subsystem version 4.0, import from exactly three
+most 64 KB; both have subsystem version 4.0, import from exactly three
 system libraries every such system has (no C runtime DLL), and carry a
 well-formed manifest (resource type 24, id 1) that requires administrator
 rights and names supported Windows versions. Both are marked NX_COMPAT and
@@ -22,11 +22,14 @@ import xml.etree.ElementTree as ElementTree
 # Not SHELL32.DLL: the shell and the libraries it brings would load into the
 # elevated installer, from wherever the DLL search finds them.
 REQUIRED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL"}
-# About 46.5 KB now: the upgrade's guards against its neighbours (one run at
+# About 60 KB now: the upgrade's guards against its neighbours (one run at
 # a time, the journal's checks, the volume barriers, the checked restarts)
 # and the restricted DLL search took it past the 40 KB it had before them;
-# the check of its own signature and the base relocations (1.5 KB) since.
-MAXIMUM_STUB_BYTES = 48 * 1024
+# then the check of its own signature and the base relocations (1.5 KB),
+# the held temporary folder and its fallback, the administrators' mutex,
+# the log's path check, the stage that knows its installation, the new
+# server's health wait and the extraction's writer thread.
+MAXIMUM_STUB_BYTES = 64 * 1024
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 
