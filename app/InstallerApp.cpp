@@ -73,7 +73,7 @@ bool InstallerApp::InitInstance()
     if (!oneRun.Acquire(otherRunWaitMs)) {
         LogLine("another installer holds %s", oneRun.Name());
         ShowMessage(IDS_ANOTHER_RUN, oneRun.Name());
-        return Finish(ROUTE_STOP);
+        return End(EXIT_ANOTHER_RUN);
     }
 
     // 2. Detection: a readable "Program" value, whatever its text. An
@@ -156,16 +156,18 @@ bool InstallerApp::PrepareTempFolder()
     return !error;
 }
 
+bool InstallerApp::Finish(int route) { return End(ExitStatusOf(route)); }
+
 // No message loop: the process ends with the run's exit status.
-bool InstallerApp::Finish(int route)
+bool InstallerApp::End(ExitStatus status)
 {
-    exitCode = ExitStatusOf(route);
+    exitCode = status;
     LogLine("exit status %d", exitCode);
     CloseLog();
     return false;
 }
 
-int InstallerApp::ExitStatusOf(int route) const
+ExitStatus InstallerApp::ExitStatusOf(int route) const
 {
     if (route == ROUTE_DONE)
         return EXIT_DONE;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "App.h"
+#include "ExitStatus.h"
 #include "String.h"
 
 // Route results.
@@ -39,17 +40,18 @@ public:
     CString tempDir;
 
 private:
-    // What the exit status reports: 0 the work was done (the upgrade, or a
-    // setup program that ran to its end), 1 the user cancelled the prompt,
-    // 2 anything else.
-    int ExitStatusOf(int route) const;
+    // The exit status of a route's result (ExitStatus.h): done when the
+    // work was done (the upgrade, or a setup program that ran to its end),
+    // cancelled when the user cancelled the prompt, failed otherwise.
+    ExitStatus ExitStatusOf(int route) const;
     // Start-up checks: each shows its message and returns false when the
     // run cannot go on.
     bool IsPayloadIntact();
     bool PrepareTempFolder();
-    // Sets the exit status of the route's result and ends the log; false,
-    // as InitInstance returns it.
+    // Sets the exit status of the route's result, or the one given, and
+    // ends the log; false, as InitInstance returns it.
     bool Finish(int route);
+    bool End(ExitStatus status);
 
     bool setupCompleted;   // the setup program was started and ran to its end
     bool promptCancelled;  // the user cancelled the upgrade prompt
