@@ -22,7 +22,8 @@
     TEXT(27, IDS_JOURNAL_UNKNOWN, "The journal '%s' is another version's: nothing was changed.") \
     TEXT(28, IDS_JOURNAL_BAD_NAME, "The journal '%s' names '%s', which is not a plain file name: nothing was changed.") \
     TEXT(29, IDS_JOURNAL_MISMATCH, "The journal '%s' does not match the file '%s': nothing was changed.") \
-    TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.")
+    TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.") \
+    TEXT(60, IDS_SETUP_ARGUMENTS_BAD, "The installer's setup arguments (data resource 133) are not one line of plain text of at most 900 characters: the setup program was not started.\nPlease download the installer again.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

@@ -1,14 +1,17 @@
 // The sample setup program: it installs the product from what the installer
 // puts beside it, the product archive "data.Z" and, in a branded build, the
-// branding file "mw3ras.lib". Unattended; every step goes into the sample
-// log.
+// branding file "mw3ras.lib". It asks nothing; every step goes into the
+// sample log. With /S (the arguments an installer built with
+// --setup-silent-args /S gives it on an unattended run) it shows nothing at
+// all, not even the archive reader's messages about a damaged archive.
 //
-//   Setup.exe [installation folder]     (C:\Program Files\MailWarden unless given)
+//   Setup.exe [/S] [installation folder]     (C:\Program Files\MailWarden unless given)
 #include "InstallSteps.h"
 
 #include "App.h"
 #include "BrandingProfile.h"
 #include "JoinPath.h"
+#include "Message.h"
 #include "PayloadArchiveReader.h"
 #include "Registry.h"
 #include "SampleLog.h"
@@ -89,7 +92,16 @@ public:
     bool InitInstance() override
     {
         LogStarted(logName, "");
-        exitCode = Install(__argc > 1 ? __argv[1] : "C:\\Program Files\\MailWarden");
+        const char* installFolder = "C:\\Program Files\\MailWarden";
+        for (int i = 1; i < __argc; ++i) {
+            if (strcmp(__argv[i], "/S") == 0) {
+                SetMessagesToLogOnly(true);
+                LogEvent(logName, "silent");
+            } else {
+                installFolder = __argv[i];
+            }
+        }
+        exitCode = Install(installFolder);
         LogEvent(logName, "finished %d", exitCode);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "WholeFile.h"
 
 #include "PayloadArchiveWriter.h"
+#include "SetupArguments.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,7 @@ struct BuildOptions {
     SigningKey key;
     std::string version;
     std::string icon;
+    std::unique_ptr<std::string> setupArguments;
     // --product-name and the others: the version resource's strings.
     std::vector<std::pair<std::string, std::string>> versionStrings;
 };
@@ -104,6 +106,8 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
             options.version = value;
         else if (option == "--icon")
             options.icon = value;
+        else if (option == "--setup-silent-args")
+            options.setupArguments = std::make_unique<std::string>(value);
         else if (option == "--setup")
             SetPart(options.setup, "setup", PartSource::FOLDER, value);
         else if (option == "--setup-archive")
@@ -123,6 +127,12 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("the product archive is needed: --product DIR, --product-archive FILE or --no-product");
     if (options.stub.empty())
         options.stub = DefaultStub();
+    if (options.setupArguments && options.setup.kind == PartSource::LEFT_OUT)
+        throw UsageError("--setup-silent-args needs a setup archive: they are the setup program's arguments");
+    if (options.setupArguments &&
+        !AreSetupArguments((const unsigned char*)options.setupArguments->data(), options.setupArguments->size()))
+        throw UsageError("--setup-silent-args '" + *options.setupArguments + "' is not one line of printable "
+                         "ASCII of 1 to " + std::to_string(SETUP_ARGUMENTS_MAX) + " characters");
     if (!options.versionStrings.empty() && options.version.empty())
         throw UsageError("--product-name, --company, --description and --copyright need --version");
     CheckSigningKey(options.key, true);
@@ -243,7 +253,7 @@ int Build(const std::vector<std::string>& arguments)
     TemporaryFolder scratch;
     std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
-    InstallerParts parts = {&block, setup.get(), product.get(), identity};
+    InstallerParts parts = {&block, setup.get(), product.get(), options.setupArguments.get(), identity};
     WriteSigned(options.output, BuildInstallerImage(stub, options.stub, parts), options.key);
     return EXIT_DONE;
 }
@@ -254,9 +264,10 @@ extern const Command buildCommand = {
     "build",
     "-o OUT.exe (--setup DIR | --setup-archive FILE | --no-setup) (--product DIR | --product-archive FILE | "
     "--no-product) [--branding FILE] [--stub STUB.exe] [--version N.N.N.N [--product-name TEXT] [--company TEXT] "
-    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [" SIGNING_OPTIONS_USAGE "]",
+    "[--description TEXT] [--copyright TEXT]] [--icon FILE.ico] [--setup-silent-args TEXT] [" SIGNING_OPTIONS_USAGE "]",
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "
-    "signed when given a key. The same inputs give the same bytes (the signature aside).",
+    "the arguments the installer gives the setup program on an unattended run (/s) when asked; signed when "
+    "given a key. The same inputs give the same bytes (the signature aside).",
     Build};
