@@ -51,9 +51,10 @@ CString ReadModulePath()
 }
 
 InstallerApp::InstallerApp()
-    : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), setupCompleted(false),
+    : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), force(false), setupCompleted(false),
       promptCancelled(false), serverStopped(false)
 {
+    ownVersion[0] = 0;
 }
 
 InstallerApp::~InstallerApp() {}
@@ -65,6 +66,7 @@ bool InstallerApp::InitInstance()
     ParseCommandLine(commandLine);
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
+    force = commandLine.force;
     StartRunLog(commandLine.logPath, silent);
 
     // One run at a time: a second one changes nothing, not even a stage
@@ -88,6 +90,8 @@ bool InstallerApp::InitInstance()
         LogLine("no installation registered");
     if (registered && !RecoverUpgrade(installFolder))
         return Finish(ROUTE_STOP);
+    if (RefusesOlderVersion(registered))
+        return End(EXIT_NEWER_INSTALLED);
 
     // 3. A damaged download is refused, and the temporary folder must be
     // the installer's own, before anything is written, stopped or started.
@@ -156,7 +160,13 @@ bool InstallerApp::PrepareTempFolder()
     return !error;
 }
 
-bool InstallerApp::Finish(int route) { return End(ExitStatusOf(route)); }
+bool InstallerApp::Finish(int route)
+{
+    ExitStatus status = ExitStatusOf(route);
+    if (status == EXIT_DONE || status == EXIT_SERVER_NOT_RUNNING)
+        RecordVersion();
+    return End(status);
+}
 
 // No message loop: the process ends with the run's exit status.
 bool InstallerApp::End(ExitStatus status)

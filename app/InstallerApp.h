@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "ExitStatus.h"
+#include "ProductVersion.h"
 #include "String.h"
 
 // Route results.
@@ -37,6 +38,7 @@ public:
     int isNT;
     bool silent;
     bool keepTemp;
+    bool force;   // /f: install over a newer version
     CString tempDir;
 
 private:
@@ -48,6 +50,13 @@ private:
     // run cannot go on.
     bool IsPayloadIntact();
     bool PrepareTempFolder();
+    // True, with its message, when the installation's recorded version is
+    // newer than this installer's and /f does not force it; reads both.
+    bool RefusesOlderVersion(bool registered);
+    // After a route that installed: this installer's version as "Version"
+    // under the product key, and as "DisplayVersion" of the product's entry
+    // in Add/Remove Programs where its setup program made one.
+    void RecordVersion();
     // Sets the exit status of the route's result, or the one given, and
     // ends the log; false, as InitInstance returns it.
     bool Finish(int route);
@@ -56,4 +65,6 @@ private:
     bool setupCompleted;   // the setup program was started and ran to its end
     bool promptCancelled;  // the user cancelled the upgrade prompt
     bool serverStopped;    // start-up stopped a running server
+    char ownVersion[PRODUCT_VERSION_TEXT_SIZE];   // "3.2.1.0"; empty for a build without a version
+    CString installedVersion;                     // the installation's "Version"; empty when none
 };

@@ -23,7 +23,8 @@
     TEXT(28, IDS_JOURNAL_BAD_NAME, "The journal '%s' names '%s', which is not a plain file name: nothing was changed.") \
     TEXT(29, IDS_JOURNAL_MISMATCH, "The journal '%s' does not match the file '%s': nothing was changed.") \
     TEXT(30, IDS_UPGRADE_UNDONE_NOT_STARTED, "The upgrade was undone: the installation in '%s' is as it was before, but its server could not be started again.") \
-    TEXT(60, IDS_SETUP_ARGUMENTS_BAD, "The installer's setup arguments (data resource 133) are not one line of plain text of at most 900 characters: the setup program was not started.\nPlease download the installer again.")
+    TEXT(60, IDS_SETUP_ARGUMENTS_BAD, "The installer's setup arguments (data resource 133) are not one line of plain text of at most 900 characters: the setup program was not started.\nPlease download the installer again.") \
+    TEXT(61, IDS_NEWER_INSTALLED, "A newer version of the product is installed (%s) than this installer's (%s): nothing was changed.\nRun the installer with /f to install its version all the same.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

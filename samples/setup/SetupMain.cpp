@@ -65,13 +65,17 @@ int Install(const char* installFolder)
     if (branded)
         CopyFileA(brandingFile, JoinPath(installFolder, "mw3ras.lib"), FALSE);
 
-    // 4. The server's message store and the product's registry values.
+    // 4. The server's message store, the product's registry values and its
+    // entry in Add/Remove Programs.
     CString cache = JoinPath(installFolder, "cache");
     if (!WriteMessageStore(cache))
         LogEvent(logName, "message store failed %s", cache.GetString());
-    bool registered = WriteMachineString(PRODUCT_KEY, "Program", installFolder) &&
-                      WriteMachineString(PRODUCT_KEY, "Product", profile.GetPN()) &&
-                      WriteMachineString(PRODUCT_KEY, "Cache", cache);
+    bool registered = WriteMachineString(PRODUCT_KEY, "Program", installFolder, true) &&
+                      WriteMachineString(PRODUCT_KEY, "Product", profile.GetPN(), true) &&
+                      WriteMachineString(PRODUCT_KEY, "Cache", cache, true) &&
+                      WriteMachineString(UNINSTALL_KEY, "DisplayName", profile.GetPN(), true) &&
+                      WriteMachineString(UNINSTALL_KEY, "Publisher", "Keltermax", true) &&
+                      WriteMachineString(UNINSTALL_KEY, "InstallLocation", installFolder, true);
     LogEvent(logName, "registry %s", registered ? "written" : "failed");
 
     // 5. The server starts with the system.

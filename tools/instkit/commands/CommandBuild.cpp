@@ -12,6 +12,7 @@
 #include "WholeFile.h"
 
 #include "PayloadArchiveWriter.h"
+#include "ProductVersion.h"
 #include "SetupArguments.h"
 
 #include <algorithm>
@@ -215,9 +216,11 @@ std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<B
     };
     if (!options.version.empty()) {
         VersionFields fields;
-        if (!ParseVersionNumber(options.version, fields.version))
+        ProductVersion version;
+        if (!ParseProductVersion(options.version.c_str(), version))
             throw std::runtime_error("The version '" + options.version +
                                      "' is not one to four numbers of 0 to 65535 joined by dots, as 3.2.1.0.");
+        std::copy(version.part, version.part + 4, fields.version);
         fields.strings = options.versionStrings;
         fields.strings.emplace_back("FileVersion", options.version);
         fields.strings.emplace_back("ProductVersion", options.version);
