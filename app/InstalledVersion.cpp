@@ -29,11 +29,14 @@ bool InstallerApp::RefusesOlderVersion(bool registered)
     CString installedText;
     if (registered && ReadMachineString(PRODUCT_KEY, "Version", installedText))
         installedVersion = installedText;
-    LogLine("version: this installer's %s, the installation's %s", ownVersion[0] ? ownVersion : "none",
-            !registered ? "none (not installed)" : installedVersion.IsEmpty() ? "not recorded" : installedVersion.GetString());
-
+    versionChecked = true;
     // A build without a version, or an installation that recorded none,
-    // upgrades as it always did.
+    // upgrades as it always did; where neither has one the log is as it was.
+    if (ownVersion[0] || !installedVersion.IsEmpty())
+        LogLine("version: this installer's %s, the installation's %s", ownVersion[0] ? ownVersion : "none",
+                !registered                 ? "none (not installed)"
+                : installedVersion.IsEmpty() ? "not recorded"
+                                             : installedVersion.GetString());
     ProductVersion installed;
     if (!ownVersion[0] || installedVersion.IsEmpty())
         return false;
@@ -66,7 +69,6 @@ void InstallerApp::RecordVersion()
         LogLine("version %s could not be recorded under HKLM\\%s", ownVersion, PRODUCT_KEY);
         return;
     }
-    installedVersion = ownVersion;
     bool listed = WriteMachineString(UNINSTALL_KEY, "DisplayVersion", ownVersion, false);
     LogLine(listed ? "version %s recorded, also in Add/Remove Programs"
                    : "version %s recorded (the product has no entry in Add/Remove Programs)", ownVersion);

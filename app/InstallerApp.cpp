@@ -52,7 +52,7 @@ CString ReadModulePath()
 
 InstallerApp::InstallerApp()
     : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), force(false), setupCompleted(false),
-      promptCancelled(false), serverStopped(false)
+      promptCancelled(false), serverStopped(false), versionChecked(false), startTicks(GetTickCount())
 {
     ownVersion[0] = 0;
 }
@@ -126,13 +126,13 @@ bool InstallerApp::InitInstance()
 
     // 9. Route choice.
     if (registered) {
-        LogLine("route: upgrade");
+        EnterRoute("upgrade", "upgrade");
         route = RunUpgrade(installFolder);
     }
 
     // 10.
     if (route == ROUTE_SETUP) {
-        LogLine("route: fresh setup");
+        EnterRoute("fresh setup", "setup");
         RunSetup();
     }
 
@@ -172,7 +172,7 @@ bool InstallerApp::Finish(int route)
 bool InstallerApp::End(ExitStatus status)
 {
     exitCode = status;
-    LogLine("exit status %d", exitCode);
+    LogSummary(status);
     CloseLog();
     return false;
 }

@@ -61,10 +61,18 @@ private:
     // ends the log; false, as InitInstance returns it.
     bool Finish(int route);
     bool End(ExitStatus status);
+    // Logs "route: name" and adds the route to the summary's.
+    void EnterRoute(const char* name, const char* summaryName);
+    // The log's last line, for scripts: "summary: route=upgrade
+    // old-version=3.2.0.0 new-version=3.2.1.0 seconds=14 exit-status=0".
+    void LogSummary(ExitStatus status);
 
     bool setupCompleted;   // the setup program was started and ran to its end
     bool promptCancelled;  // the user cancelled the upgrade prompt
     bool serverStopped;    // start-up stopped a running server
     char ownVersion[PRODUCT_VERSION_TEXT_SIZE];   // "3.2.1.0"; empty for a build without a version
     CString installedVersion;                     // the installation's "Version"; empty when none
+    bool versionChecked;                          // installedVersion was read before the route
+    CString routesTaken;                          // "upgrade", "setup", "upgrade,setup"; empty: none
+    unsigned long startTicks;                     // GetTickCount at the start
 };

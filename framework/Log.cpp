@@ -8,10 +8,13 @@ bool logOpen;
 
 }
 
+// A log that earlier runs wrote to gets an empty line before this run's.
 bool OpenLog(const char* path)
 {
     CloseLog();
     logOpen = OpenLogFile(path);
+    if (logOpen && !IsLogFileEmpty())
+        AppendLogFile("\r\n", 2);
     return logOpen;
 }
 

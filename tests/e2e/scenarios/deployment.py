@@ -6,7 +6,7 @@ version the installer carries is recorded after it installed; an older
 installer changes nothing unless /f forces it."""
 
 from harness.registry import scenario
-from scenarios.payload_check import run_log
+from scenarios.payload_check import SUMMARY, log_runs, run_log
 from scenarios.setup import FORGET_PRODUCT, PRODUCT_KEY
 from scenarios.upgrade import exit_code, runs, steps
 
@@ -39,15 +39,14 @@ def dumps(t, key):
     return found
 
 
-def runs_of_log(lines):
-    """A log's lines, one list for each run that appended to it."""
-    found = []
-    for line in lines:
-        if line.startswith("start: "):
-            found.append([])
-        if found:
-            found[-1].append(line)
-    return found
+def summary(run):
+    """A run's summary line as (route, old version, new version, exit
+    status), and its seconds."""
+    found = SUMMARY.match(run[-1]) if run else None
+    if not found:
+        return None, None
+    return (found.group("route"), found.group("old"), found.group("new"), int(found.group("status"))), \
+        int(found.group("seconds"))
 
 
 @scenario("winxp")
@@ -85,8 +84,21 @@ def silent_setup_and_versions(s):
     entry = (dumps(t, UNINSTALL_KEY) + [None])[0] or {}
     s.check.equal("the product's Add/Remove Programs entry", ("MailWarden", "3.2.1.0"),
                   (entry.get("DisplayName"), entry.get("DisplayVersion")))
-    deployed = runs_of_log(run_log(s, r"C:\silent.log") or [])
-    s.check.equal("runs in the log", 5, len(deployed))
+    deployed = log_runs(s, r"C:\silent.log") or []
+    s.check.equal("runs in the log, each after an empty line but the first",
+                  ['start: "e2e_silent\\Installer.exe" /s /l C:\\silent.log'] * 4 + [
+                   'start: "installer\\Installer.exe" /s /l C:\\silent.log'],
+                  [(run or [None])[0].replace(" /f", "") for run in deployed])
+    summaries = [summary(run) for run in deployed]
+    s.check.equal("each run's summary: route, versions before and after, exit status", [
+        ("setup", "none", "3.2.1.0", 0),
+        ("upgrade", "3.2.1.0", "3.2.1.0", 0),
+        ("none", "3.10.0.0", "3.10.0.0", 1638),
+        ("upgrade", "3.10.0.0", "3.2.1.0", 0),
+        ("upgrade", "3.2.1.0", "3.2.1.0", 0)], [found for found, _ in summaries])
+    routed = [seconds for found, seconds in summaries if found and found[0] != "none"]
+    s.check.that("seconds of the unattended runs that took a route: at least the 2 s they wait first",
+                 len(routed) == 4 and all(seconds >= 2 for seconds in routed), "4, each >= 2", routed)
     setup, again, older, forced, unversioned = (deployed + [[]] * 5)[:5]
     s.check.that("the setup's log: versions and the record",
                  "version: this installer's 3.2.1.0, the installation's none (not installed)" in setup
@@ -96,8 +108,8 @@ def silent_setup_and_versions(s):
                  and "version 3.2.1.0 recorded, also in Add/Remove Programs" in again, "both lines", again)
     s.check.equal("the refusal's last lines: the versions, the message naming both, the status",
                   ["version: this installer's 3.2.1.0, the installation's 3.10.0.0",
-                   "message: " + NEWER_INSTALLED.replace("\n", " ") % ("3.10.0.0", "3.2.1.0"), "exit status 1638"],
-                  older[-3:])
+                   "message: " + NEWER_INSTALLED.replace("\n", " ") % ("3.10.0.0", "3.2.1.0")],
+                  older[-3:-1])
     s.check.that("/f says what it forces", "/f: version 3.2.1.0 is installed over the newer 3.10.0.0" in forced,
                  "the line", forced)
     s.check.that("the build without a version compares nothing and records nothing",
