@@ -18,6 +18,7 @@ const Command* const commands[] = {
     &buildCommand,
     &verifyCommand,
     &signCommand,
+    &msiCommand,
     &packCommand,
     &listCommand,
     &extractCommand,

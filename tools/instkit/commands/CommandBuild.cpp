@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "DeliveredFile.h"
 #include "ProgressLine.h"
 
 #include "ArchiveWalk.h"
@@ -51,20 +52,6 @@ const std::pair<const char*, const char*> versionStringOptions[] = {
     {"--company", "CompanyName"},     {"--description", "FileDescription"},
     {"--product-name", "ProductName"}, {"--copyright", "LegalCopyright"},
 };
-
-// The stub delivered with instkit: beside it in a build folder, or in
-// ../lib/instkit/ where the package installs it (/usr/bin/instkit,
-// /usr/lib/instkit/Installer.exe).
-std::string DefaultStub()
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "Installer.exe";
-    fs::path beside = self.parent_path() / "Installer.exe";
-    fs::path installed = self.parent_path().parent_path() / "lib" / "instkit" / "Installer.exe";
-    return (fs::exists(beside, error) || !fs::exists(installed, error) ? beside : installed).string();
-}
 
 void SetPart(PartSource& part, const char* name, decltype(PartSource::kind) kind, const std::string& path)
 {
@@ -127,7 +114,7 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     if (options.product.kind == PartSource::UNSET)
         throw UsageError("the product archive is needed: --product DIR, --product-archive FILE or --no-product");
     if (options.stub.empty())
-        options.stub = DefaultStub();
+        options.stub = DeliveredFile("Installer.exe");
     if (options.setupArguments && options.setup.kind == PartSource::LEFT_OUT)
         throw UsageError("--setup-silent-args needs a setup archive: they are the setup program's arguments");
     if (options.setupArguments &&

@@ -3,18 +3,15 @@
 #include "Command.h"
 #include "PeSignature.h"
 #include "TemporaryFolder.h"
+#include "ToolRun.h"
 #include "WholeFile.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -38,44 +35,6 @@ std::string PasswordFile(const SigningKey& key, const TemporaryFolder& scratch)
     if (!written)
         throw std::runtime_error("Couldn't write the file '" + path + "': " + std::strerror(errno));
     return path;
-}
-
-// Runs the program with the arguments, its output and errors into the
-// file at log; its exit status, or -1 when it did not end normally.
-int Run(const std::vector<std::string>& arguments, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid;
-    int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error)
-        throw std::runtime_error(std::string("Couldn't run ") + SIGNING_TOOL + ", the signing tool (Debian package " +
-                                 SIGNING_TOOL + "): " + std::strerror(error));
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The last lines of osslsigncode's output: where it says what failed.
-std::string Tail(const std::string& path)
-{
-    Bytes bytes = ReadWholeFile(path);
-    std::string text(bytes.begin(), bytes.end());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    size_t lines = 0, at = text.size();
-    while (at > 0 && lines < 4)
-        if (text[--at] == '\n')
-            ++lines;
-    return text.substr(at ? at + 1 : 0);
 }
 
 }
@@ -148,10 +107,11 @@ void WriteSigned(const std::string& path, const FileContent& image, const Signin
     std::string signedCopy = scratch.File("signed.exe");
     command.insert(command.end(), {"-in", unsignedCopy, "-out", signedCopy});
     std::string log = scratch.File("osslsigncode.log");
-    int status = Run(command, log);
+    int status = RunTool(command, log, std::string(SIGNING_TOOL) + ", the signing tool (Debian package " +
+                                           SIGNING_TOOL + ")");
     if (status != 0)
         throw std::runtime_error("Couldn't sign '" + path + "': " + SIGNING_TOOL + " failed (exit status " +
-                                 std::to_string(status) + "):\n" + Tail(log));
+                                 std::to_string(status) + "):\n" + ToolOutputTail(log));
     ReplaceWholeFile(path, [&](const ByteWriter& write) { ReadFileInChunks(signedCopy, write); });
 }
 
