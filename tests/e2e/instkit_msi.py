@@ -80,10 +80,14 @@ def made_msis(scratch):
 
 
 def faults(scratch):
-    key, cert = os.path.join(scratch, "key.pem"), os.path.join(scratch, "cert.pem")
+    key, cert, p12 = (os.path.join(scratch, name) for name in ("key.pem", "cert.pem", "release.p12"))
+    password = os.path.join(scratch, "release.pass")
+    with open(password, "w") as secret:
+        secret.write("secret words")
     run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
         "-subj", "/CN=Instkit Test Signer/O=Example", "-keyout", key, "-out", cert)
-    signed = msi(scratch, "signed.msi", VERSIONED, "--key", key, "--cert", cert)
+    run("openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12, "-passout", "file:" + password)
+    signed = msi(scratch, "signed.msi", VERSIONED, "--pkcs12", p12, "--password-file", password)
     status, text = run("osslsigncode", "verify", "-in", signed, "-CAfile", cert)
     check("osslsigncode verifies the signed MSI", (0, True), (status, "Signature verification: ok" in text))
     out = os.path.join(scratch, "none.msi")
