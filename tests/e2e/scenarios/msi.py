@@ -22,7 +22,7 @@ from scenarios.upgrade_faults import server_started
 MSIEXEC = r"C:\windows\system32\msiexec.exe"
 PAUSE_SIGNAL = r"C:\pause.signal"
 MSI_UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\%s"
-DEPLOY_FOLDER = r"C:\ProgramData\MailWarden deployment"
+DEPLOY_FOLDER = r"C:\Program Files\MailWarden deployment"
 
 
 def product_code(msi):
@@ -64,6 +64,7 @@ def msi_deploys_upgrades_and_is_removed(s):
         reg-dump {key}
         reg-dump {old}
         reg-dump {new}
+        dir "{deploy}"
         set-env INSTALLER_TEST_PAUSE_AT_MOVE 1
         set-env INSTALLER_TEST_PAUSE_SIGNAL {signal}
         run-background e2e_crash_points\Installer.exe /s
@@ -98,8 +99,9 @@ def msi_deploys_upgrades_and_is_removed(s):
                   [(new[0] or {}).get("SystemComponent") if new else "no dump", new[1] if len(new) > 1 else "no dump"])
     s.check.equal("the failed MSI's registration", [None], newest)
     listings = t.events("dir")
-    s.check.equal("after /x: the MSI's copy of the installer gone, the product's files there", [False, True],
-                  [record.get("exists") for record in listings])
+    s.check.equal("the MSI's copy of the installer after the upgrade and after /x, the product's files after /x",
+                  [True, False, True], [record.get("exists") for record in listings])
+    s.check.equal("the MSI's folder after the upgrade", ["Installer.exe"], (listings + [{}])[0].get("names"))
 
     clean = installer_lines(msi_log(s, r"C:\clean.log"))
     s.check.that("the clean machine's MSI log: the silent fresh setup, status 0",

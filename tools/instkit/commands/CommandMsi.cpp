@@ -148,7 +148,9 @@ VersionFields InstallerVersion(const InstallerImage& installer, const std::strin
 // files are in place by the deferred custom action (as the system, not the
 // user: Group Policy installs at start-up), which is given the installer's
 // path, the MSI's log and the temporary folder by an immediate action
-// before it. A major upgrade replaces the registration of an older MSI of
+// before it. The folder is under Program Files, which only administrators
+// can write: under the common application data folder a user could make
+// it first and swap the installer before the system runs it. A major upgrade replaces the registration of an older MSI of
 // the same upgrade code; the MSI's own entry in Add/Remove Programs is
 // hidden, the product's own stays the one.
 std::string PackageSource(const std::string& product, const std::string& maker, const std::string& version,
@@ -169,7 +171,7 @@ std::string PackageSource(const std::string& product, const std::string& maker, 
            " is already deployed.\" />\n"
            "    <Binary Id=\"RunInstallerDll\" SourceFile=\"RunInstaller.dll\" />\n"
            "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n"
-           "      <Directory Id=\"CommonAppDataFolder\">\n"
+           "      <Directory Id=\"ProgramFilesFolder\">\n"
            "        <Directory Id=\"DEPLOYFOLDER\" Name=\"" + XmlText(product) + " deployment\">\n"
            "          <Component Id=\"Installer\" Guid=\"" + componentGuid + "\">\n"
            "            <File Id=\"InstallerExe\" Name=\"Installer.exe\" Source=\"Installer.exe\" KeyPath=\"yes\" />\n"
