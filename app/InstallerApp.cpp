@@ -57,9 +57,11 @@ CString ReadModulePath()
 }
 
 InstallerApp::InstallerApp()
-    : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), setupCompleted(false),
-      promptCancelled(false), serverNotRunning(false), stopped(SERVER_NONE)
+    : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), force(false), setupCompleted(false),
+      promptCancelled(false), serverNotRunning(false), stopped(SERVER_NONE), versionChecked(false),
+      startTicks(GetTickCount())
 {
+    ownVersion[0] = 0;
 }
 
 InstallerApp::~InstallerApp() {}
@@ -71,6 +73,7 @@ bool InstallerApp::InitInstance()
     ParseCommandLine(commandLine);
     silent = commandLine.silent;
     keepTemp = commandLine.keepTemp;
+    force = commandLine.force;
     if (!StartRunLog(commandLine.logPath, silent))
         return Finish(ROUTE_STOP);
     // A signed installer changed since it was signed stops before anything
@@ -84,7 +87,7 @@ bool InstallerApp::InitInstance()
     if (!oneRun.Acquire(otherRunWaitMs)) {
         LogLine("another installer holds %s", oneRun.Name());
         ShowMessage(IDS_ANOTHER_RUN, oneRun.Name());
-        return Finish(ROUTE_STOP);
+        return End(EXIT_ANOTHER_RUN);
     }
 
     // 2. Detection: a readable "Program" value, whatever its text. An
@@ -102,6 +105,8 @@ bool InstallerApp::InitInstance()
     }
     if (registered && !RecoverUpgrade(installFolder))
         return Finish(ROUTE_STOP);
+    if (RefusesOlderVersion(registered))
+        return End(EXIT_NEWER_INSTALLED);
 
     // 3. A damaged download is refused, and the temporary folder must be
     // the installer's own, before anything is written, stopped or started;
@@ -129,14 +134,14 @@ bool InstallerApp::InitInstance()
 
     // 9. Route choice.
     if (registered) {
-        LogLine("route: upgrade");
+        EnterRoute("upgrade", "upgrade");
         route = RunUpgrade(installFolder);
     }
 
     // 10. A setup program that could not be run leaves the old
     // installation: what was stopped is started again.
     if (route == ROUTE_SETUP) {
-        LogLine("route: fresh setup");
+        EnterRoute("fresh setup", "setup");
         RunSetup();
         if (!setupCompleted && registered)
             EndUnchanged(installFolder);
@@ -169,16 +174,24 @@ bool InstallerApp::PrepareTempFolder()
     return true;
 }
 
-// No message loop: the process ends with the run's exit status.
 bool InstallerApp::Finish(int route)
 {
-    exitCode = ExitStatusOf(route);
-    LogLine("exit status %d", exitCode);
+    ExitStatus status = ExitStatusOf(route);
+    if (status == EXIT_DONE || status == EXIT_SERVER_NOT_RUNNING)
+        RecordVersion();
+    return End(status);
+}
+
+// No message loop: the process ends with the run's exit status.
+bool InstallerApp::End(ExitStatus status)
+{
+    exitCode = status;
+    LogSummary(status);
     CloseLog();
     return false;
 }
 
-int InstallerApp::ExitStatusOf(int route) const
+ExitStatus InstallerApp::ExitStatusOf(int route) const
 {
     if (route == ROUTE_DONE)
         return serverNotRunning ? EXIT_SERVER_NOT_RUNNING : EXIT_DONE;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "App.h"
+#include "ExitStatus.h"
+#include "ProductVersion.h"
 #include "String.h"
 #include "TempDir.h"
 
@@ -69,21 +71,35 @@ public:
     int isNT;
     bool silent;
     bool keepTemp;
+    bool force;   // /f: install over a newer version
     CString tempDir;
     TempFolder tempFolder;   // holds tempDir from its making to its removal
 
 private:
-    // What the exit status reports: 0 the work was done (the upgrade, or a
-    // setup program that ran to its end), 1 the user cancelled the prompt,
-    // 2 anything else.
-    int ExitStatusOf(int route) const;
+    // The exit status of a route's result (ExitStatus.h): done when the
+    // work was done (the upgrade, or a setup program that ran to its end),
+    // cancelled when the user cancelled the prompt, failed otherwise.
+    ExitStatus ExitStatusOf(int route) const;
     // Start-up checks: each shows its message and returns false when the
     // run cannot go on.
     bool IsPayloadIntact();
     bool PrepareTempFolder();
-    // Sets the exit status of the route's result and ends the log; false,
-    // as InitInstance returns it.
+    // True, with its message, when the installation's recorded version is
+    // newer than this installer's and /f does not force it; reads both.
+    bool RefusesOlderVersion(bool registered);
+    // After a route that installed: this installer's version as "Version"
+    // under the product key, and as "DisplayVersion" of the product's entry
+    // in Add/Remove Programs where its setup program made one.
+    void RecordVersion();
+    // Sets the exit status of the route's result, or the one given, and
+    // ends the log; false, as InitInstance returns it.
     bool Finish(int route);
+    bool End(ExitStatus status);
+    // Logs "route: name" and adds the route to the summary's.
+    void EnterRoute(const char* name, const char* summaryName);
+    // The log's last line, for scripts: "summary: route=upgrade
+    // old-version=3.2.0.0 new-version=3.2.1.0 seconds=14 exit-status=0".
+    void LogSummary(ExitStatus status);
 
     // The installation's server and administration programs: the
     // installed branding file's server name at start-up, the carried one's
@@ -99,4 +115,9 @@ private:
     CString serverName;
     CString serverProgram;
     CString adminProgram;
+    char ownVersion[PRODUCT_VERSION_TEXT_SIZE];   // "3.2.1.0"; empty for a build without a version
+    CString installedVersion;                     // the installation's "Version"; empty when none
+    bool versionChecked;                          // installedVersion was read before the route
+    CString routesTaken;                          // "upgrade", "setup", "upgrade,setup"; empty: none
+    unsigned long startTicks;                     // GetTickCount at the start
 };

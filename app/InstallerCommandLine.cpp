@@ -15,4 +15,6 @@ void InstallerCommandLine::ParseParam(const char* text, bool isFlag, bool)
         keepTemp = true;
     else if (text[0] == 'l')
         expectingLogPath = true;
+    else if (text[0] == 'f')
+        force = true;
 }

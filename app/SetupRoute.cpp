@@ -5,8 +5,10 @@
 #include "JoinPath.h"
 #include "Launch.h"
 #include "Log.h"
+#include "Message.h"
 #include "PayloadFile.h"
 #include "Resource.h"
+#include "Texts.h"
 
 #include <windows.h>
 
@@ -41,9 +43,23 @@ int InstallerApp::RunSetup()
     if (prepared)
         prepared = WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN;
 
-    // 6.
+    // 6. An unattended run gives the setup program the arguments the build
+    // recorded for it, so that it asks nothing; without them it may, and
+    // the log says so.
+    CString arguments;
+    if (prepared && silent) {
+        PayloadTextResult carried = ReadSetupArguments(arguments);
+        if (carried == PAYLOAD_TEXT_INVALID) {
+            ShowMessage(IDS_SETUP_ARGUMENTS_BAD);
+            prepared = false;
+        } else if (carried == PAYLOAD_TEXT_NOT_CARRIED) {
+            LogLine("no setup arguments for unattended runs were built in: the setup program may ask questions");
+        } else {
+            LogLine("setup arguments for unattended runs: %s", arguments.GetString());
+        }
+    }
     if (prepared) {
-        setupCompleted = LaunchProgram(setupProgram, NULL, true) != 0;
+        setupCompleted = LaunchProgram(setupProgram, arguments.IsEmpty() ? NULL : arguments.GetString(), true) != 0;
         LogLine(setupCompleted ? "setup program %s ran to its end" : "setup program %s could not be started",
                 setupProgram.GetString());
     }

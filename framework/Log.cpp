@@ -8,11 +8,14 @@ bool logOpen;
 
 }
 
+// A log that earlier runs wrote to gets an empty line before this run's.
 LogOpening OpenLog(const char* path)
 {
     CloseLog();
     LogOpening opening = OpenLogFile(path);
     logOpen = opening == LOG_OPENED;
+    if (logOpen && !IsLogFileEmpty())
+        AppendLogFile("\r\n", 2);
     return opening;
 }
 

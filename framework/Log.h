@@ -1,5 +1,6 @@
 // The run's log: with /l FILE, one line per step is appended to FILE, each
-// stamped with the local date and time and ended by CR LF. Without an open
+// stamped with the local date and time and ended by CR LF; an empty line
+// stands between the runs that appended to it. Without an open
 // log every call is a no-op, so the code that logs never asks first. A log
 // that cannot be opened or written is never a reason to fail the run: the
 // calls then report false and do nothing more.
@@ -29,4 +30,5 @@ void CloseLog();
 LogOpening OpenLogFile(const char* path);
 void CloseLogFile();
 bool AppendLogFile(const char* bytes, int length);
+bool IsLogFileEmpty();
 void FormatLogStamp(char* stamp, int size);   // "2026-12-12 15:04:05 "

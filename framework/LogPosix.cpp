@@ -28,6 +28,8 @@ bool AppendLogFile(const char* bytes, int length)
     return write(logFd, bytes, (size_t)length) == (ssize_t)length;
 }
 
+bool IsLogFileEmpty() { return lseek(logFd, 0, SEEK_END) == 0; }
+
 void FormatLogStamp(char* stamp, int size)
 {
     time_t now = time(NULL);

@@ -135,6 +135,8 @@ bool AppendLogFile(const char* bytes, int length)
     return WriteFile(logFile, bytes, (DWORD)length, &written, NULL) && written == (DWORD)length;
 }
 
+bool IsLogFileEmpty() { return GetFileSize(logFile, NULL) == 0; }
+
 void FormatLogStamp(char* stamp, int size)
 {
     SYSTEMTIME now;

@@ -1,11 +1,12 @@
 // The installer's data resources of type "DataFile": 129 the branding
 // block, 130 the setup archive, 131 the product archive, 132 the check
-// values of 130 and 131 (PayloadCheck.h), 134 the seconds a new server must
-// keep running before an upgrade commits (4 bytes, little-endian; without
-// it, 10).
+// values of 130 and 131 (PayloadCheck.h), 133 the setup program's
+// arguments on an unattended run (SetupArguments.h), 134 the seconds a new server must keep running
+// before an upgrade commits (4 bytes, little-endian; without it, 10).
 #pragma once
 
 #include "File.h"
+#include "String.h"
 
 enum { BRANDING_RESOURCE = 129, SETUP_ARCHIVE_RESOURCE = 130, PRODUCT_ARCHIVE_RESOURCE = 131,
        PAYLOAD_CHECK_RESOURCE = 132, HEALTH_SETTLE_RESOURCE = 134 };
@@ -24,3 +25,10 @@ int WritePayloadResource(int id, const char* path, FileError* error = 0);
 // itself when it is not PAYLOAD_CHECK_SIZE bytes. An archive the installer
 // does not carry is not compared.
 int FindDamagedPayloadResource();
+
+enum PayloadTextResult { PAYLOAD_TEXT_READ, PAYLOAD_TEXT_NOT_CARRIED, PAYLOAD_TEXT_INVALID };
+
+// Reads the setup program's unattended arguments (resource 133) into
+// arguments; it is left untouched unless they are read. INVALID when the
+// resource breaks the rule of SetupArguments.h.
+PayloadTextResult ReadSetupArguments(CString& arguments);

@@ -3,6 +3,7 @@
 #include "BrandingBlock.h"
 #include "File.h"
 #include "PayloadCheck.h"
+#include "SetupArguments.h"
 
 #include <windows.h>
 
@@ -77,4 +78,16 @@ int FindDamagedPayloadResource()
     if (!MatchesCheckValue(PRODUCT_ARCHIVE_RESOURCE, values.productArchive))
         return PRODUCT_ARCHIVE_RESOURCE;
     return 0;
+}
+
+PayloadTextResult ReadSetupArguments(CString& arguments)
+{
+    size_t size;
+    const unsigned char* data = FindPayloadResource(SETUP_ARGUMENTS_RESOURCE, &size);
+    if (!data)
+        return PAYLOAD_TEXT_NOT_CARRIED;
+    if (!AreSetupArguments(data, size))
+        return PAYLOAD_TEXT_INVALID;
+    arguments = CString((const char*)data, (int)size);
+    return PAYLOAD_TEXT_READ;
 }

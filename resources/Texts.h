@@ -27,7 +27,9 @@
     TEXT(32, IDS_SERVER_NOT_RUNNING, "The installation in '%s' was upgraded, but its server '%s' could not be started.") \
     TEXT(33, IDS_NEW_SERVER_FAILED, "The new server '%s' did not keep running for %u seconds after its start: the upgrade is undone.") \
     TEXT(40, IDS_SIGNATURE_BROKEN, "The installer '%s' was changed after it was signed: its signature no longer matches it.\nPlease download the installer again.") \
-    TEXT(41, IDS_LOG_LEADS_ELSEWHERE, "The log file '%s' leads elsewhere through a link: nothing was changed.")
+    TEXT(41, IDS_LOG_LEADS_ELSEWHERE, "The log file '%s' leads elsewhere through a link: nothing was changed.") \
+    TEXT(60, IDS_SETUP_ARGUMENTS_BAD, "The installer's setup arguments (data resource 133) are not one line of plain text of at most 900 characters: the setup program was not started.\nPlease download the installer again.") \
+    TEXT(61, IDS_NEWER_INSTALLED, "A newer version of the product is installed (%s) than this installer's (%s): nothing was changed.\nRun the installer with /f to install its version all the same.")
 
 #ifndef RC_INVOKED
 #define INSTALLER_TEXT_ID(number, name, text) name = number,

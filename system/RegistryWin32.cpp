@@ -36,3 +36,12 @@ bool WriteMachineDword(const char* subKey, const char* name, unsigned long value
     DWORD data = value;
     return RegSetValueExA(key, name, 0, REG_DWORD, (const BYTE*)&data, sizeof data) == ERROR_SUCCESS;
 }
+
+bool WriteMachineString(const char* subKey, const char* name, const char* text, bool createKey)
+{
+    RegistryKey key;
+    if (!(createKey ? key.CreateOrOpen(HKEY_LOCAL_MACHINE, subKey, KEY_WRITE)
+                    : key.OpenExisting(HKEY_LOCAL_MACHINE, subKey, KEY_WRITE)))
+        return false;
+    return RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)lstrlenA(text) + 1) == ERROR_SUCCESS;
+}

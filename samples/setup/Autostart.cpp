@@ -1,16 +1,11 @@
 #include "InstallSteps.h"
 
-#include "Handles.h"
+#include "Registry.h"
 #include "ServerService.h"
 
-#define RUN_SERVICES_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices"
+#include <windows.h>
 
-bool WriteMachineString(const char* subKey, const char* name, const char* text)
-{
-    RegistryKey key;
-    return key.CreateOrOpen(HKEY_LOCAL_MACHINE, subKey, KEY_WRITE) &&
-           RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1) == ERROR_SUCCESS;
-}
+#define RUN_SERVICES_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices"
 
 const char* RegisterServerAutostart(const char* serverPath, const char* displayName)
 {
@@ -21,5 +16,5 @@ const char* RegisterServerAutostart(const char* serverPath, const char* displayN
         return InstallServerService(1, command, displayName) ? "service" : NULL;
     }
     command.Format("\"%s\"", serverPath);
-    return WriteMachineString(RUN_SERVICES_KEY, "Keltermax_MailWarden", command) ? "runservices" : NULL;
+    return WriteMachineString(RUN_SERVICES_KEY, "Keltermax_MailWarden", command, true) ? "runservices" : NULL;
 }

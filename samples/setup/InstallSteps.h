@@ -10,9 +10,6 @@ bool CreateFolderPath(const char* folder);
 // so that an upgrade has something to convert.
 bool WriteMessageStore(const char* cacheFolder);
 
-// Stores a string value under HKEY_LOCAL_MACHINE, creating the key path.
-bool WriteMachineString(const char* subKey, const char* name, const char* text);
-
 // Registers the server to start with the system: the NT service (with the
 // server's -service switch) on the NT family, the RunServices value on the
 // 9x family. Returns which one

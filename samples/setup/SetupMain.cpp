@@ -1,14 +1,17 @@
 // The sample setup program: it installs the product from what the installer
 // puts beside it, the product archive "data.Z" and, in a branded build, the
-// branding file "mw3ras.lib". Unattended; every step goes into the sample
-// log.
+// branding file "mw3ras.lib". It asks nothing; every step goes into the
+// sample log. With /S (the arguments an installer built with
+// --setup-silent-args /S gives it on an unattended run) it shows nothing at
+// all, not even the archive reader's messages about a damaged archive.
 //
-//   Setup.exe [installation folder]     (C:\Program Files\MailWarden unless given)
+//   Setup.exe [/S] [installation folder]     (C:\Program Files\MailWarden unless given)
 #include "InstallSteps.h"
 
 #include "App.h"
 #include "BrandingProfile.h"
 #include "JoinPath.h"
+#include "Message.h"
 #include "PayloadArchiveReader.h"
 #include "Registry.h"
 #include "SampleLog.h"
@@ -62,13 +65,17 @@ int Install(const char* installFolder)
     if (branded)
         CopyFileA(brandingFile, JoinPath(installFolder, "mw3ras.lib"), FALSE);
 
-    // 4. The server's message store and the product's registry values.
+    // 4. The server's message store, the product's registry values and its
+    // entry in Add/Remove Programs.
     CString cache = JoinPath(installFolder, "cache");
     if (!WriteMessageStore(cache))
         LogEvent(logName, "message store failed %s", cache.GetString());
-    bool registered = WriteMachineString(PRODUCT_KEY, "Program", installFolder) &&
-                      WriteMachineString(PRODUCT_KEY, "Product", profile.GetPN()) &&
-                      WriteMachineString(PRODUCT_KEY, "Cache", cache);
+    bool registered = WriteMachineString(PRODUCT_KEY, "Program", installFolder, true) &&
+                      WriteMachineString(PRODUCT_KEY, "Product", profile.GetPN(), true) &&
+                      WriteMachineString(PRODUCT_KEY, "Cache", cache, true) &&
+                      WriteMachineString(UNINSTALL_KEY, "DisplayName", profile.GetPN(), true) &&
+                      WriteMachineString(UNINSTALL_KEY, "Publisher", "Keltermax", true) &&
+                      WriteMachineString(UNINSTALL_KEY, "InstallLocation", installFolder, true);
     LogEvent(logName, "registry %s", registered ? "written" : "failed");
 
     // 5. The server starts with the system.
@@ -89,7 +96,16 @@ public:
     bool InitInstance() override
     {
         LogStarted(logName, "");
-        exitCode = Install(__argc > 1 ? __argv[1] : "C:\\Program Files\\MailWarden");
+        const char* installFolder = "C:\\Program Files\\MailWarden";
+        for (int i = 1; i < __argc; ++i) {
+            if (strcmp(__argv[i], "/S") == 0) {
+                SetMessagesToLogOnly(true);
+                LogEvent(logName, "silent");
+            } else {
+                installFolder = __argv[i];
+            }
+        }
+        exitCode = Install(installFolder);
         LogEvent(logName, "finished %d", exitCode);
         return false;
     }

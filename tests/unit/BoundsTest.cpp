@@ -9,6 +9,7 @@
 #include "PayloadCheck.h"
 #include "PeSignature.h"
 #include "PeTestImage.h"
+#include "ProductVersion.h"
 #include "ResourceSection.h"
 #include "VersionResource.h"
 
@@ -183,8 +184,8 @@ TEST(Bounds, EachReaderTakesItsLimitAndRefusesOneStepPast)
          2, "not a version resource"},
         {"--version 1.65535, then 1.65536",
          [](unsigned step) {
-             uint16_t version[4];
-             return ParseVersionNumber("1." + std::to_string(65535 + step), version) ? "" : "refused";
+             ProductVersion version;
+             return ParseProductVersion(("1." + std::to_string(65535 + step)).c_str(), version) ? "" : "refused";
          },
          1, "refused"},
         {"a branding value as long as its body, then one byte longer",

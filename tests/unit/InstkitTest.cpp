@@ -184,6 +184,36 @@ TEST(InstkitBuild, BuildsOntoTheStubAndOpensWhatItBuilt)
     EXPECT_EQ(ReadFile(dir + "a.exe"), ReadFile(dir + "in-place.exe"));
 }
 
+TEST(InstkitBuild, SetupArgumentsAreCarriedListedAndChecked)
+{
+    BuildInputs in;
+    const std::string& dir = in.scratch.File("");
+    ASSERT_EQ(0, Instkit(in.Build(dir + "silent.exe", " --setup-silent-args '/S /D=C:\\Mail Warden'")).status);
+    Bytes image = ReadFile(dir + "silent.exe");
+    uint32_t size = 0;
+    size_t offset = ResourceOffset(image, 133, &size);
+    ASSERT_NE(0u, offset) << "DataFile 133 written";
+    EXPECT_EQ("/S /D=C:\\Mail Warden", std::string((const char*)&image[offset], size));
+    InstkitRun list = Instkit("list " + dir + "silent.exe");
+    EXPECT_NE(std::string::npos, list.output.find("\nsetup arguments on /s: /S /D=C:\\Mail Warden\n")) << list.output;
+    EXPECT_EQ(0, Instkit("verify " + dir + "silent.exe").status);
+
+    // A byte no build writes: verify and list name the resource.
+    image[offset + 1] = '\n';
+    WriteFile(dir + "broken.exe", image);
+    std::string fault = "'" + dir + "broken.exe' has setup arguments (DataFile 133) that are not one line";
+    ExpectAnswers({
+        {"verify " + dir + "broken.exe", 1, fault},
+        {"list " + dir + "broken.exe", 1, fault},
+        {in.Build(dir + "x.exe", " --setup-silent-args ''"), 2, "--setup-silent-args '' is not one line"},
+        {in.Build(dir + "x.exe", " --setup-silent-args \"$(printf '/S\\n/Q')\""), 2, "is not one line of printable ASCII of 1 to 900"},
+        {in.Build(dir + "x.exe", " --setup-silent-args " + std::string(901, 'S')), 2, "of 1 to 900 characters"},
+        {"build -o " + dir + "x.exe --stub " + in.stub + " --no-setup --product " + in.product +
+             " --setup-silent-args /S", 2, "--setup-silent-args needs a setup archive"},
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir + "x.exe"));
+}
+
 TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
 {
     BuildInputs in;

@@ -22,7 +22,7 @@ std::string ReadWhole(const std::string& path)
 
 }
 
-TEST(Log, AppendsStampedLinesToWhatWasThere)
+TEST(Log, AppendsStampedLinesToWhatWasThereAfterAnEmptyLine)
 {
     std::string path = testing::TempDir() + "log-test.txt";
     { std::ofstream(path, std::ios::binary) << "earlier run\r\n"; }
@@ -35,6 +35,7 @@ TEST(Log, AppendsStampedLinesToWhatWasThere)
 
     std::string text = ReadWhole(path);
     std::regex expected("earlier run\r\n"
+                        "\r\n"
                         "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d route: upgrade, exit status 2\r\n"
                         "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d done\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << "got:\n" << text;

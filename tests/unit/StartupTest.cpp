@@ -30,26 +30,34 @@ TEST(InstallerCommandLine, OnlyTheFirstCharacterOfAFlagCounts)
         std::vector<const char*> args;
         bool silent;
         bool keepTemp;
+        bool force;
     } cases[] = {
-        {{}, false, false},
-        {{"-s"}, true, false},
-        {{"/s"}, true, false},
-        {{"-silent"}, true, false},
-        {{"-sx"}, true, false},
-        {{"-xs"}, false, true},
-        {{"-S"}, false, false},
-        {{"s"}, false, false},
-        {{"-"}, false, false},
-        {{"/"}, false, false},
-        {{"-s", "-x"}, true, true},
-        {{"/x", "setup", "/s"}, true, true},
-        {{"-X"}, false, false},
+        {{}, false, false, false},
+        {{"-s"}, true, false, false},
+        {{"/s"}, true, false, false},
+        {{"-silent"}, true, false, false},
+        {{"-sx"}, true, false, false},
+        {{"-xs"}, false, true, false},
+        {{"-S"}, false, false, false},
+        {{"s"}, false, false, false},
+        {{"-"}, false, false, false},
+        {{"/"}, false, false, false},
+        {{"-s", "-x"}, true, true, false},
+        {{"/x", "setup", "/s"}, true, true, false},
+        {{"-X"}, false, false, false},
+        {{"/f"}, false, false, true},
+        {{"-force", "/s"}, true, false, true},
+        {{"-sf"}, true, false, false},
+        {{"-F"}, false, false, false},
+        {{"f"}, false, false, false},
+        {{"/l", "/f"}, false, false, true},
     };
     for (const Case& c : cases) {
         InstallerCommandLine line;
         std::string label = Parse(c.args, line);
         EXPECT_EQ(c.silent, line.silent) << "arguments: " << label;
         EXPECT_EQ(c.keepTemp, line.keepTemp) << "arguments: " << label;
+        EXPECT_EQ(c.force, line.force) << "arguments: " << label;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "IconResource.h"
 #include "PeSignature.h"
+#include "SetupArguments.h"
 #include "VersionResource.h"
 
 namespace {
@@ -39,6 +40,13 @@ std::vector<std::string> IdentityLines(const InstallerImage& installer, const st
         if (summary.empty())
             throw std::runtime_error("'" + path + "' has an icon group that does not read.");
         lines.push_back("icon: " + summary);
+    }
+    if (const Resource* arguments = installer.Part(SETUP_ARGUMENTS_RESOURCE)) {
+        if (!AreSetupArguments(arguments->data, arguments->size))
+            throw std::runtime_error("'" + path + "' has setup arguments (DataFile 133) that are not one line of "
+                                     "printable ASCII of 1 to " + std::to_string(SETUP_ARGUMENTS_MAX) +
+                                     " characters.");
+        lines.push_back("setup arguments on /s: " + std::string((const char*)arguments->data, arguments->size));
     }
     return lines;
 }

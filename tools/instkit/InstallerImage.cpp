@@ -3,6 +3,7 @@
 #include "PayloadCheck.h"
 #include "Resource.h"
 #include "ResourceSection.h"
+#include "SetupArguments.h"
 #include "WholeFile.h"
 
 
@@ -118,6 +119,9 @@ FileContent BuildInstallerImage(const Bytes& stub, const std::string& stubPath, 
         add(PAYLOAD_CHECK_RESOURCE, check, sizeof check, nullptr);
         if (parts.healthSettle)
             add(HEALTH_SETTLE_RESOURCE, parts.healthSettle->data(), (uint32_t)parts.healthSettle->size(), nullptr);
+        if (parts.setupArguments)
+            add(SETUP_ARGUMENTS_RESOURCE, (const unsigned char*)parts.setupArguments->data(),
+                (uint32_t)parts.setupArguments->size(), nullptr);
         for (Resource resource : parts.identity) {
             resource.language = language;
             resources.push_back(resource);

@@ -38,6 +38,7 @@ struct InstallerParts {
     const Bytes* brandingBlock;           // resource 129
     const std::string* setupArchive;      // 130: the archive file's path
     const std::string* productArchive;    // 131
+    const std::string* setupArguments;    // 133: the text itself
     // Resources that take the place of all of the stub's resources of
     // their types (the version, the icons), in the stub's language.
     std::vector<Resource> identity;

@@ -19,6 +19,7 @@ const Command* const commands[] = {
     &buildCommand,
     &verifyCommand,
     &signCommand,
+    &msiCommand,
     &packCommand,
     &listCommand,
     &extractCommand,

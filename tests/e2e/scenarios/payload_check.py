@@ -22,18 +22,46 @@ PER_FILE_STEPS = {"replaced ": "replaced each file of the product", "put back ":
 ASIDE_STEP = r"temporary folder: C:\mw_tmp was there already, moved aside"
 
 
-def run_log(s, windows_path):
-    """The lines of a run log without their time stamps; None when there is
-    no such file. Every line must carry a stamp."""
+SUMMARY = re.compile(r"^summary: route=(?P<route>none|upgrade|setup|upgrade,setup) old-version=(?P<old>\S+) "
+                     r"new-version=(?P<new>\S+) seconds=(?P<seconds>\d+) exit-status=(?P<status>\d+)$")
+
+
+def log_runs(s, windows_path):
+    """The runs of a run log, each its lines without their time stamps;
+    None when there is no such file. Runs are parted by one empty line;
+    every other line carries a stamp, and a summary line, of its form, is
+    the last of its run."""
     try:
         with open(s.host_path(windows_path), encoding="latin-1", newline="") as log:
             lines = log.read().split("\r\n")
     except FileNotFoundError:
         return None
     s.check.equal("%s ends with a line break" % windows_path, "", lines[-1])
+    runs = [[]]
+    for line in lines[:-1]:
+        if line == "" and runs[-1]:
+            runs.append([])
+        else:
+            runs[-1].append(line)
     s.check.equal("%s: lines without a time stamp" % windows_path, [],
-                  [line for line in lines[:-1] if not STAMP.match(line)])
-    return [STAMP.sub("", line) for line in lines[:-1]]
+                  [line for run in runs for line in run if not STAMP.match(line)])
+    runs = [[STAMP.sub("", line) for line in run] for run in runs]
+    s.check.equal("%s: summaries not of their form, or not last in their run" % windows_path, [],
+                  [line for run in runs for i, line in enumerate(run)
+                   if line.startswith("summary: ") and (not SUMMARY.match(line) or i != len(run) - 1)])
+    return runs
+
+
+def run_log(s, windows_path):
+    """The lines of a run log (log_runs) one after another, each summary as
+    the exit status it gives ("exit status 0"); None when there is no such
+    file."""
+    runs = log_runs(s, windows_path)
+    if runs is None:
+        return None
+    summary = lambda line: SUMMARY.match(line)
+    return [("exit status " + summary(line).group("status")) if summary(line) else line
+            for run in runs for line in run]
 
 
 def steps_of_log(lines, family):

@@ -56,7 +56,8 @@ def second_installer_while_the_first_upgrades(s):
     """A second unattended installer starts while the first is in the
     middle of its upgrade, its stage live (the test build waits after its
     first move): the second waits briefly, changes nothing and ends with
-    status 2, saying why in its log; the first then completes the
+    status 1618 (another installer is running: the deployment tools try
+    again later), saying why in its log; the first then completes the
     upgrade."""
     expected, prepare = lay_out(s)
     s.run(registration(FOLDER, True, s.is_nt) + r"""
@@ -75,11 +76,11 @@ def second_installer_while_the_first_upgrades(s):
 
     second = (runs(s.transcript) + [[]])[0]
     lines, shown = logged_run(s, "second run", second, r"C:\second.log")
-    s.check.equal("second run: exit status", 2, exit_code(second))
+    s.check.equal("second run: exit status", 1618, exit_code(second))
     s.check.equal("second run: its message", [ANOTHER_RUN % mutex_name(s)], shown)
     s.check.equal("second run: nothing after the refusal but the exit status",
                   ["another installer holds " + mutex_name(s), "message: " + ANOTHER_RUN % mutex_name(s),
-                   "exit status 2"], lines[-3:])
+                   "exit status 1618"], lines[-3:])
     before, during, after = (trees(s.transcript) + [None] * 3)[:3]
     s.check.that("the first run's stage was live", before and any(name.startswith(STAGE) for name in before),
                  "a stage", before)

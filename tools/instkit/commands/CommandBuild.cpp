@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "Options.h"
+#include "DeliveredFile.h"
 #include "ProgressLine.h"
 #include "Verbosity.h"
 
@@ -14,6 +15,8 @@
 #include "WholeFile.h"
 
 #include "PayloadArchiveWriter.h"
+#include "ProductVersion.h"
+#include "SetupArguments.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +48,7 @@ struct BuildOptions {
     std::string healthSeconds;   // empty: the installer's default
     // The version resource's strings.
     std::string productName, company, description, copyright;
+    std::unique_ptr<std::string> setupArguments;
 };
 
 // The version resource's strings that the options give, in a fixed order
@@ -63,20 +67,6 @@ std::vector<std::pair<std::string, std::string>> VersionStrings(const BuildOptio
 
 // The longest settle time a build may ask of a new server: an hour.
 const unsigned long maxHealthSeconds = 3600;
-
-// The stub delivered with instkit: beside it in a build folder, or in
-// ../lib/instkit/ where the package installs it (/usr/bin/instkit,
-// /usr/lib/instkit/Installer.exe).
-std::string DefaultStub()
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return "Installer.exe";
-    fs::path beside = self.parent_path() / "Installer.exe";
-    fs::path installed = self.parent_path().parent_path() / "lib" / "instkit" / "Installer.exe";
-    return (fs::exists(beside, error) || !fs::exists(installed, error) ? beside : installed).string();
-}
 
 void SetPart(PartSource& part, const char* name, decltype(PartSource::kind) kind, const std::string& path)
 {
@@ -108,9 +98,11 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     table.Value("--branding", "FILE", "carry this branding file in the branding block", options.branding);
     table.Value("--stub", "STUB.exe", "build onto this stub instead of the one delivered with instkit", options.stub);
     table.Custom("--version", "N.N.N.N", "give the installer a version resource of this version", [&](const std::string& text) {
-        if (!ParseVersionNumber(text, options.versionNumber))
+        ProductVersion parsed;
+        if (!ParseProductVersion(text.c_str(), parsed))
             throw UsageError("The version '" + text + "' is not one to four numbers of 0 to 65535 joined by dots, "
                              "as 3.2.1.0 (--version).");
+        std::copy(parsed.part, parsed.part + 4, options.versionNumber);
         options.version = text;
     });
     table.Text("--product-name", "TEXT", "the version resource's ProductName (UTF-8)", options.productName);
@@ -119,6 +111,8 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     table.Text("--copyright", "TEXT", "the version resource's LegalCopyright (UTF-8)", options.copyright);
     table.Value("--health-seconds", "N", "how long the new server must keep running before an upgrade counts "
                 "(default 10, 0 for no wait)", options.healthSeconds);
+    table.Custom("--setup-silent-args", "TEXT", "the setup program's arguments on an unattended run (/s)",
+                 [&](const std::string& text) { options.setupArguments = std::make_unique<std::string>(text); });
     table.Value("--icon", "FILE.ico", "give the installer the icons of this icon file", options.icon);
     AddSigningOptions(table, options.key);
     table.Parse(arguments);
@@ -129,7 +123,13 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     if (options.product.kind == PartSource::UNSET)
         throw UsageError("the product archive is needed: --product DIR, --product-archive FILE or --no-product");
     if (options.stub.empty())
-        options.stub = DefaultStub();
+        options.stub = DeliveredFile("Installer.exe");
+    if (options.setupArguments && options.setup.kind == PartSource::LEFT_OUT)
+        throw UsageError("--setup-silent-args needs a setup archive: they are the setup program's arguments");
+    if (options.setupArguments &&
+        !AreSetupArguments((const unsigned char*)options.setupArguments->data(), options.setupArguments->size()))
+        throw UsageError("--setup-silent-args '" + *options.setupArguments + "' is not one line of printable "
+                         "ASCII of 1 to " + std::to_string(SETUP_ARGUMENTS_MAX) + " characters");
     if (!VersionStrings(options).empty() && options.version.empty())
         throw UsageError("--product-name, --company, --description and --copyright need --version");
     CheckSigningKey(options.key, true);
@@ -270,7 +270,7 @@ int Build(const std::vector<std::string>& arguments)
     TemporaryFolder scratch;
     std::unique_ptr<std::string> setup = ArchiveOf(options.setup, "setup", scratch);
     std::unique_ptr<std::string> product = ArchiveOf(options.product, "product", scratch);
-    InstallerParts parts = {&block, setup.get(), product.get(), identity, healthSettle.get()};
+    InstallerParts parts = {&block, setup.get(), product.get(), options.setupArguments.get(), identity, healthSettle.get()};
     // Large archives take a while to copy in: the megabytes written so far.
     ProgressLine progress;
     FileContent image = BuildInstallerImage(stub, options.stub, parts);
@@ -295,7 +295,8 @@ extern const Command buildCommand = {
     "Builds an installer from the stub (by default the Installer.exe beside instkit): the files of the setup "
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "
-    "signed when given a key. --health-seconds N: how long the new server must keep running after an upgrade "
+    "signed when given a key; the arguments the installer gives the setup program on an unattended run (/s) "
+    "when asked. --health-seconds N: how long the new server must keep running after an upgrade "
     "before it commits (0 turns the wait off; without it, 10). The same inputs give the same bytes (the signature "
     "aside).",
     Build};

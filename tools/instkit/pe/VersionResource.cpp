@@ -1,6 +1,5 @@
 #include "VersionResource.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -172,26 +171,6 @@ bool ForEachChild(const unsigned char* data, size_t size, Visit visit)
     return true;
 }
 
-}
-
-bool ParseVersionNumber(const std::string& text, uint16_t version[4])
-{
-    size_t at = 0;
-    for (int part = 0; part < 4; ++part) {
-        version[part] = 0;
-        if (at > text.size())
-            continue;
-        size_t end = text.find('.', at);
-        std::string number = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        unsigned long value = std::strtoul(number.c_str(), nullptr, 10);
-        if (value > 0xFFFF)
-            return false;
-        version[part] = (uint16_t)value;
-        at = end == std::string::npos ? text.size() + 1 : end + 1;
-    }
-    return at > text.size();
 }
 
 Bytes BuildVersionResource(const VersionFields& fields)

@@ -17,10 +17,6 @@ struct VersionFields {
     std::vector<std::pair<std::string, std::string>> strings;
 };
 
-// "3.2.1.0" (one to four numbers of 0-65535, missing ones 0) into version;
-// false when the text is not such a version.
-bool ParseVersionNumber(const std::string& text, uint16_t version[4]);
-
 // The VS_VERSIONINFO of the fields: the fixed part (file and product
 // version, a 32-bit Windows application), one string table for US English
 // in Unicode (040904B0) with the strings given in UTF-8, and the matching

@@ -34,3 +34,4 @@ extern const Command payloadCheckCommand;
 extern const Command buildCommand;
 extern const Command verifyCommand;
 extern const Command signCommand;
+extern const Command msiCommand;
