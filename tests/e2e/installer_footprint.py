@@ -22,13 +22,14 @@ import xml.etree.ElementTree as ElementTree
 # Not SHELL32.DLL: the shell and the libraries it brings would load into the
 # elevated installer, from wherever the DLL search finds them.
 REQUIRED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL"}
-# About 60 KB now: the upgrade's guards against its neighbours (one run at
+# About 63.5 KB now: the upgrade's guards against its neighbours (one run at
 # a time, the journal's checks, the volume barriers, the checked restarts)
 # and the restricted DLL search took it past the 40 KB it had before them;
 # then the check of its own signature and the base relocations (1.5 KB),
 # the held temporary folder and its fallback, the administrators' mutex,
 # the log's path check, the stage that knows its installation, the new
-# server's health wait and the extraction's writer thread.
+# server's health wait, the extraction's writer thread, the version record,
+# the silent setup's arguments and the summary line.
 MAXIMUM_STUB_BYTES = 64 * 1024
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
