@@ -13,9 +13,6 @@ from scenarios.upgrade_faults import server_started
 
 HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "app", "ExitStatus.h")
 PAUSE_SIGNAL = r"C:\pause.signal"
-# Statuses of the table that another part of the installer gives, with the
-# scenario that makes them; none of the runs here can.
-MADE_ELSEWHERE = {"EXIT_SERVER_NOT_RUNNING": "the upgrade's wait for the new server to run"}
 
 
 def table():
@@ -30,7 +27,9 @@ def every_exit_status_once(s):
     (cancelled), a damaged download (failed), an installer older than the
     installed version (a newer version is installed: its message names
     both), an unattended run while another installer is in the middle of
-    its upgrade (another installer is running)."""
+    its upgrade (another installer is running), an upgrade whose new server
+    is no program and that does not wait for it (upgraded, but the server
+    is not running)."""
     s.run(FORGET_PRODUCT + r"""
         run installer\Installer.exe /s
         on-window "{prompt}" press 2
@@ -47,16 +46,18 @@ def every_exit_status_once(s):
         run installer\Installer.exe /s
         delete-file {signal}
         {started}
+        run e2e_server_not_a_program\Installer.exe /s
     """.format(prompt=PROMPT, key=PRODUCT_KEY, signal=PAUSE_SIGNAL, started=server_started(s.is_nt)))
 
     statuses = table()
-    made = {"EXIT_DONE": 0, "EXIT_CANCELLED": 1, "EXIT_FAILED": 2, "EXIT_NEWER_INSTALLED": 3, "EXIT_ANOTHER_RUN": 4}
+    made = {"EXIT_DONE": 0, "EXIT_CANCELLED": 1, "EXIT_FAILED": 2, "EXIT_NEWER_INSTALLED": 3, "EXIT_ANOTHER_RUN": 4,
+            "EXIT_SERVER_NOT_RUNNING": 5}
     all_runs = runs(s.transcript)
     got = [exit_code(run) for run in all_runs]
     s.check.equal("exit statuses of the runs, in order",
                   [statuses.get(name) for name in sorted(made, key=made.get)], got)
     s.check.equal("statuses of the table that no run here makes", [],
-                  sorted(set(statuses) - set(made) - set(MADE_ELSEWHERE)))
+                  sorted(set(statuses) - set(made)))
     older = (all_runs + [[]] * 4)[3]
     s.check.equal("the older installer's message", [NEWER_INSTALLED % ("9.0.0.0", "3.2.1.0")],
                   ["\n".join(message(window)) for window in windows_of(older)])
