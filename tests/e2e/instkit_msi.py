@@ -95,7 +95,7 @@ def faults(scratch):
         ([UNVERSIONED], 1, "has no version: build it with instkit build --version"),
         ([VERSIONED, "--upgrade-code", "not-a-guid"], 2, "--upgrade-code 'not-a-guid' is not a GUID"),
         ([VERSIONED, "--action", os.path.join(scratch, "absent.dll")], 1, "absent.dll"),
-        ([], 2, "the installer to carry is needed"),
+        ([], 2, "INSTALLER.exe is missing"),
     ]:
         status, text = run(INSTKIT, "msi", "-o", out, *arguments)
         check("instkit msi %s" % " ".join(arguments), (expected_status, True), (status, shown in text))

@@ -46,8 +46,6 @@ MsiOptions ParseOptions(const std::vector<std::string>& arguments)
     table.Parse(arguments);
     if (options.output.empty())
         throw UsageError("-o OUT.msi is needed");
-    if (options.installer.empty())
-        throw UsageError("the installer to carry is needed");
     if (options.action.empty())
         options.action = DeliveredFile(ACTION_DLL);
     CheckSigningKey(options.key, true);
@@ -216,8 +214,9 @@ int Msi(const std::vector<std::string>& arguments)
     std::string source = PackageSource(product, maker, version, upgradeCode, packageCode);
     WriteWholeFile(scratch.File("package.wxs"), Bytes(source.begin(), source.end()));
     std::string log = scratch.File("wixl.log");
-    int status = RunTool({MSI_TOOL, "-a", "x86", "-o", scratch.File("package.msi"), scratch.File("package.wxs")}, log,
-                         std::string(MSI_TOOL) + ", the MSI builder (Debian package " + MSI_TOOL + ")");
+    int status;
+    RunTool({MSI_TOOL, "-a", "x86", "-o", scratch.File("package.msi"), scratch.File("package.wxs")}, log,
+            std::string(MSI_TOOL) + ", the MSI builder (Debian package " + MSI_TOOL + ")", status);
     if (status != 0)
         throw std::runtime_error("Couldn't make '" + options.output + "': " + MSI_TOOL + " failed (exit status " +
                                  std::to_string(status) + "):\n" + ToolOutputTail(log));

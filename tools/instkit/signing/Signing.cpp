@@ -5,6 +5,7 @@
 #include "PeSignature.h"
 #include "ProgressLine.h"
 #include "TemporaryFolder.h"
+#include "ToolRun.h"
 #include "WholeFile.h"
 
 #include <cerrno>
@@ -13,13 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -93,77 +91,6 @@ std::string PasswordSource(const SigningKey& key, int& pipeFd)
     return "/dev/fd/" + std::to_string(ends[0]);
 }
 
-enum RunEnd { RUN_EXITED, RUN_TIMED_OUT, RUN_INTERRUPTED };
-
-// Runs the program with the arguments, its output and errors into the
-// file at log, for at most timeoutSeconds; a run that takes longer or is
-// interrupted is killed. Sets status to its exit status, or -1 when it
-// did not end normally.
-RunEnd Run(const std::vector<std::string>& arguments, const std::string& log, unsigned timeoutSeconds, int& status)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // The tool starts with the default signal actions, whatever instkit catches.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGHUP);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid;
-    int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (error)
-        throw std::runtime_error(std::string("Couldn't run ") + SIGNING_TOOL + ", the signing tool (Debian package " +
-                                 SIGNING_TOOL + "): " + std::strerror(error));
-    struct timespec start, now;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    RunEnd end = RUN_EXITED;
-    int waitStatus = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &waitStatus, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR))
-            break;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long elapsedMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (interrupted || elapsedMs >= timeoutSeconds * 1000LL) {
-            end = interrupted ? RUN_INTERRUPTED : RUN_TIMED_OUT;
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        struct timespec pause = {0, 20 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-    return end;
-}
-
-// The last lines of osslsigncode's output: where it says what failed.
-std::string Tail(const std::string& path)
-{
-    Bytes bytes = ReadWholeFile(path);
-    std::string text(bytes.begin(), bytes.end());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    size_t lines = 0, at = text.size();
-    while (at > 0 && lines < 4)
-        if (text[--at] == '\n')
-            ++lines;
-    return text.substr(at ? at + 1 : 0);
-}
-
 // Signs the file at in into out with one digest; nest adds the signature
 // to the one in already has.
 void SignOnce(const std::string& path, const SigningKey& key, const char* digest, bool nest, const std::string& in,
@@ -185,7 +112,9 @@ void SignOnce(const std::string& path, const SigningKey& key, const char* digest
     command.insert(command.end(), {"-in", in, "-out", out});
     std::string log = scratch.File("osslsigncode.log");
     int status;
-    RunEnd end = Run(command, log, key.timeoutSeconds, status);
+    RunEnd end = RunTool(command, log,
+                         std::string(SIGNING_TOOL) + ", the signing tool (Debian package " + SIGNING_TOOL + ")",
+                         status, key.timeoutSeconds, &interrupted);
     if (pipeFd >= 0)
         close(pipeFd);
     InterruptGuard::ThrowIfInterrupted(path);
@@ -198,7 +127,7 @@ void SignOnce(const std::string& path, const SigningKey& key, const char* digest
                                  " s (--timeout); the file is left as it was.");
     if (status != 0)
         throw std::runtime_error(couldnt + SIGNING_TOOL + " failed (exit status " + std::to_string(status) + "):\n" +
-                                 Tail(log));
+                                 ToolOutputTail(log));
 }
 
 // The public key of the outer signature's signer, as DER; empty when the
