@@ -85,8 +85,12 @@ def second_installer_while_the_first_upgrades(s):
     s.check.that("the first run's stage was live", before and any(name.startswith(STAGE) for name in before),
                  "a stage", before)
     s.check.equal("the second run touched nothing", before, during)
+    # The first run's own end is not seen: the session ends while it still
+    # waits for the new server to prove itself, so its log stops at the swap.
     first = run_log(s, r"C:\first.log") or []
-    s.check.equal("first run: exit status", "exit status 0", first[-1] if first else None)
+    s.check.that("first run: swapped the new files in, nothing undone",
+                 any(line.startswith("replaced ") for line in first) and not any("undone" in line for line in first),
+                 "a swap and no undo", first[-3:])
     old = expected.get("old")
     # The tree is taken once the new server has started, while the first
     # run may still wait for it to prove itself before it removes its stage.
