@@ -242,7 +242,7 @@ TEST(InstkitBuild, RefusesInputsThatWouldNotMakeAnInstaller)
         {"build -o " + in.stub + " --stub " + in.stub + " --no-setup --no-product", 1, "is the stub itself"},
         {in.Build(dir + "x.exe", " --branding " + dir + "bad.lib"), 1, "'" + dir + "bad.lib' is not a branding file"},
         {in.Build(dir + "x.exe", " --health-seconds 3601"), 2,
-         "--health-seconds needs a number of seconds from 0 to 3600, not '3601'"},
+         "--health-seconds takes a number of seconds from 0 to 3600, not '3601'"},
         {in.Build(dir + "x.exe", " --health-seconds -1"), 2, "not '-1'"},
         {in.Build(dir + "x.exe", " --health-seconds 1x"), 2, "not '1x'"},
     });

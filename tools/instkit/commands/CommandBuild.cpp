@@ -45,7 +45,8 @@ struct BuildOptions {
     std::string version;
     uint16_t versionNumber[4] = {0, 0, 0, 0};
     std::string icon;
-    std::string healthSeconds;   // empty: the installer's default
+    unsigned healthSeconds = 0;
+    bool healthSecondsGiven = false;   // else the installer's default
     // The version resource's strings.
     std::string productName, company, description, copyright;
     std::unique_ptr<std::string> setupArguments;
@@ -66,7 +67,7 @@ std::vector<std::pair<std::string, std::string>> VersionStrings(const BuildOptio
 }
 
 // The longest settle time a build may ask of a new server: an hour.
-const unsigned long maxHealthSeconds = 3600;
+const unsigned maxHealthSeconds = 3600;
 
 void SetPart(PartSource& part, const char* name, decltype(PartSource::kind) kind, const std::string& path)
 {
@@ -109,8 +110,8 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     table.Text("--company", "TEXT", "the version resource's CompanyName (UTF-8)", options.company);
     table.Text("--description", "TEXT", "the version resource's FileDescription (UTF-8)", options.description);
     table.Text("--copyright", "TEXT", "the version resource's LegalCopyright (UTF-8)", options.copyright);
-    table.Value("--health-seconds", "N", "how long the new server must keep running before an upgrade counts "
-                "(default 10, 0 for no wait)", options.healthSeconds);
+    table.Seconds("--health-seconds", "how long the new server must keep running before an upgrade counts "
+                  "(default 10, 0 for no wait)", 0, maxHealthSeconds, options.healthSeconds, options.healthSecondsGiven);
     table.Custom("--setup-silent-args", "TEXT", "the setup program's arguments on an unattended run (/s)",
                  [&](const std::string& text) { options.setupArguments = std::make_unique<std::string>(text); });
     table.Value("--icon", "FILE.ico", "give the installer the icons of this icon file", options.icon);
@@ -136,18 +137,9 @@ BuildOptions ParseOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-// --health-seconds N as the installer reads it: 4 bytes, little-endian.
-std::unique_ptr<Bytes> HealthSettle(const std::string& text)
+// --health-seconds as the installer reads it: 4 bytes, little-endian.
+std::unique_ptr<Bytes> HealthSettle(unsigned seconds)
 {
-    if (text.empty())
-        return nullptr;
-    unsigned long seconds = 0;
-    bool digits = text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
-    if (digits)
-        seconds = std::stoul(text);
-    if (!digits || seconds > maxHealthSeconds)
-        throw UsageError("--health-seconds needs a number of seconds from 0 to " + std::to_string(maxHealthSeconds) +
-                         ", not '" + text + "'");
     auto bytes = std::make_unique<Bytes>(4);
     for (int i = 0; i < 4; ++i)
         (*bytes)[i] = (unsigned char)(seconds >> (8 * i));
@@ -249,7 +241,7 @@ std::vector<Resource> IdentityResources(const BuildOptions& options, std::list<B
 int Build(const std::vector<std::string>& arguments)
 {
     BuildOptions options = ParseOptions(arguments);
-    std::unique_ptr<Bytes> healthSettle = HealthSettle(options.healthSeconds);
+    std::unique_ptr<Bytes> healthSettle = options.healthSecondsGiven ? HealthSettle(options.healthSeconds) : nullptr;
     std::error_code error;
     if (fs::equivalent(options.stub, options.output, error))
         throw std::runtime_error("The output '" + options.output + "' is the stub itself; name another file.");
@@ -296,7 +288,7 @@ extern const Command buildCommand = {
     "folder (one of them Setup.exe) and of the product folder packed in name order, or ready archives, and "
     "the branding block, unfilled or carrying the branding file; a version resource and an icon when asked; "
     "signed when given a key; the arguments the installer gives the setup program on an unattended run (/s) "
-    "when asked. --health-seconds N: how long the new server must keep running after an upgrade "
+    "when asked. --health-seconds SECONDS: how long the new server must keep running after an upgrade "
     "before it commits (0 turns the wait off; without it, 10). The same inputs give the same bytes (the signature "
     "aside).",
     Build};

@@ -153,17 +153,8 @@ void AddSigningOptions(OptionTable& options, SigningKey& key)
                                   "it: give --password-file FILE or set " SIGNING_PASSWORD_VARIABLE);
     options.Flag("--dual", "a SHA-1 signature with a nested SHA-256 one, for Windows that reads only SHA-1",
                  key.dual);
-    options.Custom("--timeout", "SECONDS", "give up on the timestamp server after this long (default 60)",
-                   [&key](const std::string& value) {
-                       char* end;
-                       errno = 0;
-                       unsigned long seconds = std::strtoul(value.c_str(), &end, 10);
-                       if (value.empty() || *end || errno || seconds < 1 || seconds > MAX_TIMEOUT_SECONDS ||
-                           value[0] == '-' || value[0] == '+')
-                           throw UsageError("--timeout takes a number of seconds from 1 to 3600, not '" + value + "'");
-                       key.timeoutSeconds = (unsigned)seconds;
-                       key.timeoutGiven = true;
-                   });
+    options.Seconds("--timeout", "give up on the timestamp server after this long (default 60)", 1, MAX_TIMEOUT_SECONDS,
+                    key.timeoutSeconds, key.timeoutGiven);
 }
 
 void CheckSigningKey(const SigningKey& key, bool optional)

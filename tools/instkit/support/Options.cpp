@@ -48,6 +48,21 @@ void OptionTable::Value(const char* name, const char* placeholder, const char* h
     Custom(name, placeholder, help, [&value](const std::string& given) { value = given; });
 }
 
+void OptionTable::Seconds(const char* name, const char* help, unsigned low, unsigned high, unsigned& value,
+                          bool& given)
+{
+    std::string option = name;
+    Custom(name, "SECONDS", help, [=, &value, &given](const std::string& text) {
+        bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+        unsigned long seconds = digits ? std::stoul(text) : 0;
+        if (!digits || seconds < low || seconds > high)
+            throw UsageError(option + " takes a number of seconds from " + std::to_string(low) + " to " +
+                             std::to_string(high) + ", not '" + text + "'");
+        value = (unsigned)seconds;
+        given = true;
+    });
+}
+
 void OptionTable::Text(const char* name, const char* placeholder, const char* help, std::string& value)
 {
     std::string option = name;

@@ -30,6 +30,9 @@ public:
     void Flag(const char* name, const char* help, bool& given);
     // A value taken as given: a path, a URL, a number's text.
     void Value(const char* name, const char* placeholder, const char* help, std::string& value);
+    // A whole number of seconds from low to high, in decimal digits only;
+    // given is set when the option is.
+    void Seconds(const char* name, const char* help, unsigned low, unsigned high, unsigned& value, bool& given);
     // Text that people read (a version string): UTF-8 only, so that what
     // Windows shows is what was typed.
     void Text(const char* name, const char* placeholder, const char* help, std::string& value);
