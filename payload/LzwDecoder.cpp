@@ -275,7 +275,6 @@ void LzwDecoder::DecodeWindow()
                 ((Entry*)base)[next].span = prevSpan + (1u << PLACE_BITS);
                 ((Entry*)base)[next].link = prev;
                 prevSpan = Span(o, length);
-                ((Entry*)base)[code].span = prevSpan;
                 prev = code;
                 o += length;
                 if (++next == wider) {

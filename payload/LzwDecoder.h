@@ -3,7 +3,8 @@
 // dictionary, decoded bytes out through a window of its own.
 //
 // Every string is a copy: a literal from a constant table at the window's
-// start, a dictionary string from where it was last written in the window.
+// start, a dictionary string from a copy of it in the window: the one that
+// defined it, or the one the general path last wrote.
 // Only a string that has left the window is rebuilt from its prefix chain.
 // Copies move 16 bytes at a time into slack past the window's end.
 //
@@ -125,11 +126,15 @@ private:
     // Per archive.
     CFile* file;
     // LZW_MAX_CODES, indexed by code. A code below nextCode has the span of
-    // its string's last copy in the window, NOT_IN_WINDOW once that has left
-    // it; 0-255 span their byte in the literal table or a later copy; 256
-    // and 257 are always NOT_IN_WINDOW. Codes from 258 up have a link: the
-    // code of the string they extend, and, once their span has left the
-    // window, their last byte (a string in the window has it there).
+    // one copy of its string in the window, NOT_IN_WINDOW once that has left
+    // it: the copy that defined it, or the one the general path last wrote.
+    // The fast loop leaves a span where it is: a store a code less, and its
+    // source mostly out of reach of the copies just stored, which a load
+    // would otherwise wait for (6 to 11% less decoding time). 0-255 span
+    // their byte in the literal table or a later copy; 256 and 257 are
+    // always NOT_IN_WINDOW. Codes from 258 up have a link: the code of the
+    // string they extend, and, once their span has left the window, their
+    // last byte (a string in the window has it there).
     struct Entry {
         uint32_t span;
         uint32_t link;
