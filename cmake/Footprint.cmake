@@ -1,7 +1,11 @@
 # Everything that links into Installer.exe is built small: no exceptions, no
 # RTTI, no unwind tables, no C++ runtime library. The flags stand here once.
+# kernel32's functions are called through the import library's jump (a
+# direct call) rather than through the import address (an indirect one):
+# that is one base relocation for each function instead of one for each
+# call, 0.25 KB of the stub.
 if(WIN32)
-    add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0400 WINVER=0x0400)
+    add_compile_definitions(WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0400 WINVER=0x0400 WINBASEAPI=)
     add_compile_options(
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>
         $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>

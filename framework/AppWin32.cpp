@@ -2,6 +2,7 @@
 
 #include "String.h"
 
+#include <string.h>
 #include <windows.h>
 
 namespace {
@@ -41,7 +42,7 @@ const char* AppName()
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':')
             base = p + 1;
-    lstrcpynA(name, base, sizeof name);
+    memcpy(name, base, (size_t)(path + n + 1 - base));
     char* dot = 0;
     for (char* p = name; *p; ++p)
         if (*p == '.')

@@ -30,8 +30,11 @@ void Centre(HWND window, HWND owner)
     GetWindowRect(window, &box);
     if (owner)
         GetWindowRect(owner, &area);
-    else
-        SetRect(&area, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    else {
+        area.left = area.top = 0;
+        area.right = GetSystemMetrics(SM_CXSCREEN);
+        area.bottom = GetSystemMetrics(SM_CYSCREEN);
+    }
     int x = area.left + ((area.right - area.left) - (box.right - box.left)) / 2;
     int y = area.top + ((area.bottom - area.top) - (box.bottom - box.top)) / 2;
     SetWindowPos(window, NULL, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -1,15 +1,17 @@
 #include "LibraryFunction.h"
 
+#include <string.h>
+
 HMODULE LoadSystemLibrary(const char* name)
 {
     char path[MAX_PATH];
     UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    int nameLength = lstrlenA(name);
+    size_t nameLength = strlen(name);
     if (length == 0 || length + 1 + nameLength >= MAX_PATH)
         return NULL;
     if (path[length - 1] != '\\')
         path[length++] = '\\';
-    lstrcpyA(path + length, name);
+    memcpy(path + length, name, nameLength + 1);
     // The library's own imports are then looked for in its folder, the
     // system folder, before the installer's.
     return LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);

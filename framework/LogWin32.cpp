@@ -135,15 +135,31 @@ bool AppendLogFile(const char* bytes, int length)
     return WriteFile(logFile, bytes, (DWORD)length, &written, NULL) && written == (DWORD)length;
 }
 
-bool IsLogFileEmpty() { return GetFileSize(logFile, NULL) == 0; }
+bool IsLogFileEmpty()
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return GetFileInformationByHandle(logFile, &information) && information.nFileSizeLow == 0 &&
+           information.nFileSizeHigh == 0;
+}
 
 void FormatLogStamp(char* stamp, int size)
 {
+    if (size < 21) {
+        if (size > 0)
+            stamp[0] = 0;
+        return;
+    }
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (size >= 21)
-        wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond);
-    else if (size > 0)
-        stamp[0] = 0;
+    const WORD fields[] = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    const char after[] = "-- :: ";
+    char* at = stamp;
+    for (int i = 0; i < 6; ++i) {
+        int digits = i == 0 ? 4 : 2;
+        for (int d = digits - 1, value = fields[i]; d >= 0; --d, value /= 10)
+            at[d] = (char)('0' + value % 10);
+        at[digits] = after[i];
+        at += digits + 1;
+    }
+    *at = 0;
 }

@@ -3,6 +3,7 @@
 #include "Handles.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 bool ReadMachineString(const char* subKey, const char* name, CString& value)
 {
@@ -43,5 +44,5 @@ bool WriteMachineString(const char* subKey, const char* name, const char* text, 
     if (!(createKey ? key.CreateOrOpen(HKEY_LOCAL_MACHINE, subKey, KEY_WRITE)
                     : key.OpenExisting(HKEY_LOCAL_MACHINE, subKey, KEY_WRITE)))
         return false;
-    return RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)lstrlenA(text) + 1) == ERROR_SUCCESS;
+    return RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1) == ERROR_SUCCESS;
 }

@@ -2,6 +2,7 @@
 
 #include "File.h"
 
+#include <string.h>
 #include <windows.h>
 
 namespace {
@@ -133,8 +134,8 @@ FileError DiskFileSystem::List(const char* folder, CString& names)
     FileError error = 0;
     do {
         const char* name = entry.cFileName;
-        if (lstrcmpA(name, ".") != 0 && lstrcmpA(name, "..") != 0 &&
-            !(names.Append(name, lstrlenA(name)) && names.Append("/", 1)))
+        if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0 &&
+            !(names.Append(name, (int)strlen(name)) && names.Append("/", 1)))
             error = OUT_OF_MEMORY;
     } while (!error && FindNextFileA(search, &entry));
     FindClose(search);

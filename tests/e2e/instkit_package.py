@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""instkit_package.py MAKE_DEB INSTKIT STUB.exe VERSION SOURCE_DIR SETUP.exe PRODUCT_FILE...
+"""instkit_package.py MAKE_DEB INSTKIT STUB.exe ACTION.dll VERSION SOURCE_DIR SETUP.exe PRODUCT_FILE...
 
 The release package as Debian and a user get it: made by scripts/make-deb
-from this build's instkit and stub, held to lintian (no error, no warning),
+from this build's instkit, stub and MSI custom action, held to lintian (no
+error, no warning),
 made again from an instkit built from a copy of the sources in another
 folder and compared byte for byte, then unpacked into a scratch root
 (dpkg -x) and used from there, outside any source or build tree, with a
 clean environment: instkit finds the packaged stub by itself, builds an
-installer, signs it with a throw-away certificate and verifies it, and the
-completion offers its options."""
+installer, signs it with a throw-away certificate and verifies it, wraps it
+into an MSI that carries the packaged custom action, and the completion
+offers its options."""
 
 import os
 import shutil
@@ -30,7 +32,7 @@ def source_date_epoch():
 
 
 def make_deb(instkit, folder):
-    status, text = run([MAKE_DEB, instkit, STUB, VERSION, folder], env={"SOURCE_DATE_EPOCH": EPOCH})
+    status, text = run([MAKE_DEB, instkit, STUB, ACTION, VERSION, folder], env={"SOURCE_DATE_EPOCH": EPOCH})
     deb = os.path.join(folder, "instkit_%s_amd64.deb" % VERSION)
     check("make-deb %s" % instkit, (0, deb), (status, text.strip()))
     return deb
@@ -57,13 +59,13 @@ def package(scratch):
             name, value = line.split(": ", 1)
             fields[name] = value
     depends = [d.split(" ")[0] for d in fields.get("Depends", "").split(", ")]
-    check("package fields", ("instkit", VERSION, "amd64", True, True),
+    check("package fields", ("instkit", VERSION, "amd64", True, True, "wixl"),
           (fields.get("Package"), fields.get("Version"), fields.get("Architecture"), "libssl3" in depends,
-           "osslsigncode" in depends))
+           "osslsigncode" in depends, fields.get("Recommends")))
     listing = [line.split() for line in run(["dpkg-deb", "--contents", deb])[1].splitlines()]
     check("the package's root folder", ["drwxr-xr-x", "root/root", "./"], [listing[0][i] for i in (0, 1, 5)])
     check("package files",
-          ["./usr/bin/instkit", "./usr/lib/instkit/Installer.exe",
+          ["./usr/bin/instkit", "./usr/lib/instkit/Installer.exe", "./usr/lib/instkit/RunInstaller.dll",
            "./usr/share/bash-completion/completions/instkit", "./usr/share/doc/instkit/changelog.gz",
            "./usr/share/doc/instkit/copyright", "./usr/share/man/man1/instkit.1.gz"],
           sorted(entry[5] for entry in listing if not entry[0].startswith("d")))
@@ -112,6 +114,17 @@ def use(scratch, root, instkit):
     check("the default stub is the packaged one", True,
           open(os.path.join(work, "plain.exe"), "rb").read() == open(os.path.join(work, "with-stub.exe"), "rb").read())
 
+    # The MSI carries the packaged custom action, read back by msiinfo.
+    status, text = run([instkit, "msi", "-o", "Installer.msi", "Installer.exe"], cwd=work)
+    check("msi with the packaged instkit", (0, True), (status, text.startswith("'Installer.msi': ")))
+    action = subprocess.run(["msiinfo", "extract", os.path.join(work, "Installer.msi"), "Binary.RunInstallerDll"],
+                            capture_output=True).stdout
+    check("the MSI's custom action is the packaged one", True,
+          action == open(os.path.join(root, "usr", "lib", "instkit", "RunInstaller.dll"), "rb").read())
+    # wixl is only recommended: without it, msi names the package to install.
+    status, text = run([instkit, "msi", "-o", "other.msi", "Installer.exe"], cwd=work, env={"PATH": work})
+    check("msi without wixl", (1, True), (status, "(Debian package wixl)" in text))
+
     # What bash offers after "instkit build --co" and "instkit bra".
     completion = os.path.join(root, "usr", "share", "bash-completion", "completions", "instkit")
     script = ('source /usr/share/bash-completion/bash_completion; source "$1"; '
@@ -128,7 +141,7 @@ def main(scratch):
 
 
 if __name__ == "__main__":
-    MAKE_DEB, INSTKIT, STUB, VERSION, SOURCE, SETUP = sys.argv[1:7]
-    PRODUCT = sys.argv[7:]
+    MAKE_DEB, INSTKIT, STUB, ACTION, VERSION, SOURCE, SETUP = sys.argv[1:8]
+    PRODUCT = sys.argv[8:]
     EPOCH = source_date_epoch()
     run_in_scratch("instkit-package-", main)

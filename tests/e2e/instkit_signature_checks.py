@@ -11,11 +11,13 @@ match, a signature transplanted onto another build, an expired
 certificate, a certificate for another purpose, an MD5 signature, a nested signature, a signer's SignerInfo
 made for the same bytes as another content type, bytes hidden in the
 certificate table, bytes after it, a file cut short. The three verdicts
-are compared with the expected one; where osslsigncode is known to differ
-(it accepts MD5, bytes hidden in the table and a signer of another content
-type), the table says so."""
+are compared with the expected one. osslsigncode verifies an MD5 signature
+but names its digest, which is how its verdict is read here; where it is
+known to differ (it accepts bytes hidden in the table and a signer of
+another content type, and says nothing of either), the table says so."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -34,10 +36,14 @@ def run(*command):
 
 def reference_verdict(path, roots):
     """Whether osslsigncode verify finds every signature sound: it exits 0
-    when the outer one is, and says of each nested one whether it is."""
+    when the outer one is, and says of each nested one whether it is. It
+    verifies MD5 as any other digest and names the digest of each
+    signature: one that names MD5 is not sound, as Windows refuses MD5 in
+    Authenticode."""
     status, text = run("osslsigncode", "verify", "-in", path, "-CAfile", roots)
     verdicts = [line for line in text.splitlines() if line.startswith("Signature verification:")]
-    return status == 0 and all(line.endswith(": ok") for line in verdicts)
+    digests = re.findall(r"^Message digest algorithm\s*: (\S+)$", text, re.M)
+    return status == 0 and all(line.endswith(": ok") for line in verdicts) and "MD5" not in digests
 
 
 def make_keys(scratch):
@@ -180,7 +186,8 @@ def cases(scratch, keys):
         ("code changed, the stored digest rewritten", changed(sound, path("rewritten"), rewrite_digest), False, False,
          "the content the signer signed was changed"),
         # osslsigncode 2.9 does not hold the signer to Authenticode's
-        # content type.
+        # content type: it exits 0 and says "ok", and no option of its
+        # verify asks for that check.
         ("the signer's SignerInfo over the same bytes as plain data", changed(sound, path("type"), other_type), False,
          True, "the signer signed content of another type"),
         ("the signature transplanted onto another build", changed(sound, path("transplanted"), transplant), False,
@@ -191,15 +198,16 @@ def cases(scratch, keys):
         ("a certificate for web servers, not for code",
          sign(keys, DELIVERED, path("web"), "-h", "sha256", certs="web-chain.pem"), False, False,
          "the signer's certificate is not for signing code"),
-        # osslsigncode 2.9 verifies an MD5 signature as sound; Windows
-        # refuses MD5 in Authenticode, and so do instkit and the checker.
-        ("an MD5 signature", sign(keys, DELIVERED, path("md5"), "-h", "md5"), False, True,
+        ("an MD5 signature", sign(keys, DELIVERED, path("md5"), "-h", "md5"), False, False,
          "the file's digest is MD5, a broken digest"),
         ("the nested signature's RSA signature flipped",
          changed(dual, path("nested"), flip(nested["signature"].content + 10)), False, False,
          "in its nested signature (SHA256) by %s, the signer's signature does not hold" % SIGNER),
         # osslsigncode 2.9 accepts bytes hidden after the PKCS#7 inside the
-        # table, as Windows does unless its certificate padding check is on.
+        # table, as Windows does unless its certificate padding check is on,
+        # and no option of its verify refuses them. It warns of an invalid
+        # PE checksum here only because these cases leave the checksum as
+        # signed; a forger who sets it anew meets no warning at all.
         ("16 bytes hidden inside the certificate table", changed(sound, path("padded"), hide(b"hidden, unsigned")),
          False, True, "bytes besides its PKCS#7 signature in the certificate table"),
         ("8 zero bytes more in the certificate table", changed(sound, path("zeros"), hide(b"\0" * 8)),
