@@ -22,10 +22,17 @@ struct WindowRule {
     bool used;
 };
 
+// A program started by run-background, until wait-exit waits for it.
+struct BackgroundRun {
+    std::string program;   // as the scenario wrote it
+    HANDLE process;
+};
+
 struct Driver {
     std::vector<WindowRule> rules;
     // The base names of the programs the driver started, by process id.
     std::map<DWORD, std::string> processNames;
+    std::vector<BackgroundRun> backgroundRuns;
     // Windows already recorded, and those that were there before the run.
     std::vector<HWND> handledWindows;
     // Lines of the sample log found by earlier waits, by program and text.
@@ -47,6 +54,7 @@ bool RegDump(Driver&, const Words&);
 bool ListFolder(Driver&, const Words&);
 bool Run(Driver&, const Words&);
 bool RunBackground(Driver&, const Words&);
+bool WaitExit(Driver&, const Words&);
 bool RunKill(Driver&, const Words&);
 bool RunKillWhen(Driver&, const Words&);
 bool SetEnv(Driver&, const Words&);

@@ -28,6 +28,7 @@ const Command commands[] = {
     {"dir", 1, ListFolder},
     {"run", 1, Run},
     {"run-background", 1, RunBackground},
+    {"wait-exit", 1, WaitExit},
     {"run-kill", 2, RunKill},
     {"run-kill-when", 3, RunKillWhen},
     {"set-env", 1, SetEnv},

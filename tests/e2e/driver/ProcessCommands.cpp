@@ -1,5 +1,8 @@
 // run <program> [arguments]             starts it and waits for its end
 // run-background <program> [arguments]  starts it and goes on
+// wait-exit <program>                   waits for the end of the earliest
+//                                       background run of program (as
+//                                       written there) not yet waited for
 // run-kill <ms> <program> [arguments]   starts it and ends it (TerminateProcess,
 //                                       as a kill) after ms, unless it ended first
 // run-kill-when <path> <ms> <program> [arguments]
@@ -100,15 +103,12 @@ bool RunUntilKilled(Driver& driver, const Words& line, size_t programWord, KillD
     return waited;
 }
 
-}
-
-bool Run(Driver& driver, const Words& line)
+// Waits for the end of a program the driver started (until the condition
+// holds, which holds at its end) and records its exit status; false on the
+// wait's time limit.
+bool AwaitExit(Driver& driver, HANDLE process, const std::string& name, Condition condition, void* context)
 {
-    HANDLE process = Start(driver, line);
-    if (!process)
-        return false;
-    std::string name = BaseName(line.words[1]);
-    bool exited = WaitUntil(driver, HasExited, process, "exit of " + name);
+    bool exited = WaitUntil(driver, condition, context, "exit of " + name);
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
@@ -117,13 +117,35 @@ bool Run(Driver& driver, const Words& line)
     return exited;
 }
 
-// The program runs on when the scenario ends: the session ends it.
+}
+
+bool Run(Driver& driver, const Words& line)
+{
+    HANDLE process = Start(driver, line);
+    return process && AwaitExit(driver, process, BaseName(line.words[1]), HasExited, process);
+}
+
+// The program runs on; one that no wait-exit waits for is ended with the
+// session.
 bool RunBackground(Driver& driver, const Words& line)
 {
     HANDLE process = Start(driver, line);
     if (process)
-        CloseHandle(process);
+        driver.backgroundRuns.push_back(BackgroundRun{line.words[1], process});
     return process != NULL;
+}
+
+bool WaitExit(Driver& driver, const Words& line)
+{
+    for (size_t i = 0; i < driver.backgroundRuns.size(); ++i) {
+        BackgroundRun run = driver.backgroundRuns[i];
+        if (lstrcmpiA(run.program.c_str(), line.words[1].c_str()) != 0)
+            continue;
+        driver.backgroundRuns.erase(driver.backgroundRuns.begin() + i);
+        return AwaitExit(driver, run.process, BaseName(run.program), HasExited, run.process);
+    }
+    Write(Record("error").Text("no-background-run", line.words[1]));
+    return false;
 }
 
 bool RunKill(Driver& driver, const Words& line)
@@ -179,13 +201,7 @@ bool RunHoldWhen(Driver& driver, const Words& line)
     HoldOnSignal hold = {Start(driver, line, 3), line.words[1], line.words[2], false};
     if (!hold.process)
         return false;
-    bool exited = WaitUntil(driver, HasExitedHoldingOnSignal, &hold, "exit of " + BaseName(line.words[3]));
-    DWORD code = 0;
-    GetExitCodeProcess(hold.process, &code);
-    CloseHandle(hold.process);
-    if (exited)
-        Write(Record("exited").Text("program", BaseName(line.words[3])).Number("code", code));
-    return exited;
+    return AwaitExit(driver, hold.process, BaseName(line.words[3]), HasExitedHoldingOnSignal, &hold);
 }
 
 bool WaitFile(Driver& driver, const Words& line)

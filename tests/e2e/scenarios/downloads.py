@@ -9,6 +9,7 @@ import os
 
 from harness import prefix
 from harness.registry import scenario
+from scenarios.payload_check import run_log
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, TEMP_FOLDER
 from scenarios.upgrade import PROMPT, exit_code, message, runs, windows_of
 
@@ -133,23 +134,31 @@ def log_in_a_folder_that_links_to_the_system_folder_is_refused(s):
     which Wine follows in the middle of a path as Windows follows a
     junction). An unattended fresh setup with /l C:\\logs\\mw-upgrade.log
     is refused before it changes anything, with status 2, and writes
-    nothing into system32; an interactive one says why, naming the log."""
+    nothing into system32; an interactive one says why, naming the log. So
+    is the unattended one where Windows cannot tell a handle's final path
+    (before Vista), which looks at each folder of the path instead; there a
+    log in a plain folder is written."""
     log = r"C:\logs\mw-upgrade.log"
+    plain_log = r"C:\plain\mw-upgrade.log"
 
     def prepare(s):
         os.symlink(s.host_path(r"C:\windows\system32"), s.host_path(r"C:\logs"))
+        os.makedirs(s.host_path(r"C:\plain"))
 
     s.run(FORGET_PRODUCT + r"""
         run installer\Installer.exe /s /l {log}
         on-window "leads elsewhere" press 1
         run installer\Installer.exe /l {log}
-    """.format(log=log), prepare=prepare)
+        run e2e_without_final_path\Installer.exe /s /l {log}
+        run e2e_without_final_path\Installer.exe /s /l {plain_log}
+    """.format(log=log, plain_log=plain_log), prepare=prepare)
     t = s.transcript
-    s.check.equal("exit statuses", [2, 2], [exit_code(run) for run in runs(t)])
-    s.check.equal("setup programs started", [], s.log.find("setup", "started"))
+    s.check.equal("exit statuses", [2, 2, 2, 0], [exit_code(run) for run in runs(t)])
+    s.check.equal("setup programs started: the last run's alone", 1, len(s.log.find("setup", "started")))
     s.check.equal("the log in system32", False, os.path.exists(s.host_path(r"C:\windows\system32\mw-upgrade.log")))
     shown = [text for window in windows_of((runs(t) + [[], []])[1]) for text in message(window)]
     s.check.equal("the interactive run's message", [LOG_LEADS_ELSEWHERE % log], shown)
+    s.check.equal("the log in a plain folder, before Vista", ["exit status 0"], (run_log(s, plain_log) or [])[-1:])
 
 
 @scenario("winxp")

@@ -4,7 +4,14 @@ owned by Administrators, that lets in only them and SYSTEM; where it
 cannot be moved aside, the run's folder gets a name nobody can take
 first. The 9x family, without access lists, uses the folder it finds. A folder that
 cannot be made, and a payload file that cannot be written into it, end the
-run with a message that names them and the system's reason."""
+run with a message that names them and the system's reason.
+
+Wine keeps no owner given to a file or folder (it reports the Unix owner,
+the user, for every one): no folder is ever Administrators', so a run's own
+leftover is never removed here, and which leftover is a run's own is tested
+on the host (TempDirLeftoverTest); here, that anyone else's is left alone.
+Nor can a volume without access lists be shown: Wine reports every drive as
+NTFS with persistent access lists, a FAT file system linked as a drive too."""
 
 import re
 import zlib

@@ -58,7 +58,7 @@ def second_installer_while_the_first_upgrades(s):
     first move): the second waits briefly, changes nothing and ends with
     status 1618 (another installer is running: the deployment tools try
     again later), saying why in its log; the first then completes the
-    upgrade."""
+    upgrade and ends with 0."""
     expected, prepare = lay_out(s)
     s.run(registration(FOLDER, True, s.is_nt) + r"""
         set-env INSTALLER_TEST_PAUSE_AT_MOVE 1
@@ -71,6 +71,7 @@ def second_installer_while_the_first_upgrades(s):
         tree {folder}
         delete-file {signal}
         {started}
+        wait-exit e2e_crash_points\Installer.exe
         tree {folder}
     """.format(signal=PAUSE_SIGNAL, started=server_started(s.is_nt), folder=FOLDER), prepare=prepare)
 
@@ -85,17 +86,16 @@ def second_installer_while_the_first_upgrades(s):
     s.check.that("the first run's stage was live", before and any(name.startswith(STAGE) for name in before),
                  "a stage", before)
     s.check.equal("the second run touched nothing", before, during)
-    # The first run's own end is not seen: the session ends while it still
-    # waits for the new server to prove itself, so its log stops at the swap.
-    first = run_log(s, r"C:\first.log") or []
-    s.check.that("first run: swapped the new files in, nothing undone",
-                 any(line.startswith("replaced ") for line in first) and not any("undone" in line for line in first),
-                 "a swap and no undo", first[-3:])
+    first = (steps(s.transcript, "wait-exit") + [[]])[0]
+    first_lines = run_log(s, r"C:\first.log") or []
+    s.check.equal("first run: exit status", 0, exit_code(first))
+    s.check.that("first run: swapped the new files in, nothing undone, ended with 0",
+                 any(line.startswith("replaced ") for line in first_lines)
+                 and not any("undone" in line for line in first_lines) and first_lines[-1:] == ["exit status 0"],
+                 "a swap, no undo, exit status 0 last", first_lines[-3:])
     old = expected.get("old")
-    # The tree is taken once the new server has started, while the first
-    # run may still wait for it to prove itself before it removes its stage.
-    s.check.equal("the first run's upgrade complete", migrated(upgraded(s, old)) if old else None,
-                  without_stage(after) if after is not None else None)
+    s.check.equal("the first run's upgrade complete, its stage removed", migrated(upgraded(s, old)) if old else None,
+                  after)
 
 
 def killed_in_the_swap():
