@@ -19,7 +19,7 @@ const char* const UpgradeTransaction::stageName = "mw_stage.~";
 const unsigned long UpgradeTransaction::journalMaxBytes = 1024 * 1024;
 
 UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folder)
-    : fs(fileSystem), installFolder(folder), failedError(0)
+    : fs(fileSystem), installFolder(folder), failedError(0), keepStopRecord(false)
 {
     stageFolder = FileSystem::Child(folder, stageName);
     newFolder = FileSystem::Child(stageFolder, "new");
@@ -32,8 +32,9 @@ UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folde
 
 UpgradeTransaction::~UpgradeTransaction() { fs.ReleaseLock(); }
 
-UpgradeTransaction::Outcome UpgradeTransaction::Recover()
+UpgradeTransaction::Outcome UpgradeTransaction::Recover(bool keepStop)
 {
+    keepStopRecord = keepStop;
     RemoveStagesSetAside();
     if (!fs.Exists(stageFolder))
         return NOTHING_LEFT;
@@ -54,12 +55,24 @@ UpgradeTransaction::Outcome UpgradeTransaction::Recover()
     }
     Outcome outcome = RecoverHeldStage();
     fs.ReleaseLock();
+    keepStopRecord = false;
     return outcome;
+}
+
+void UpgradeTransaction::ForgetStop()
+{
+    if (fs.IsFolder(stageFolder) && fs.Exists(stopPath))
+        RemoveStage(nullptr);
 }
 
 bool UpgradeTransaction::HasStage() { return fs.Exists(stageFolder); }
 
-FileError UpgradeTransaction::RecordStop(const char* what) { return Record(stopPath, what); }
+FileError UpgradeTransaction::RecordStop(const char* what)
+{
+    if (!fs.IsFolder(stageFolder) || fs.Exists(stopPath))
+        return 0;
+    return Record(stopPath, what);
+}
 
 FileError UpgradeTransaction::RecordMessagesRenamed(const char* cacheFolder) { return Record(messagesPath, cacheFolder); }
 
@@ -401,6 +414,16 @@ void UpgradeTransaction::Barrier()
 void UpgradeTransaction::RemoveStage(const char* done)
 {
     fs.ReleaseLock();
+    if (keepStopRecord && fs.Exists(stopPath)) {
+        CString names, name;
+        if (!fs.List(stageFolder, names))
+            for (int position = 0; NextName(names, &position, name);)
+                if (name != "stopped")
+                    RemoveTree(FileSystem::Child(stageFolder, name));
+        if (done)
+            LogLine(done, stageFolder.GetString());
+        return;
+    }
     RemoveTree(stageFolder);
     if (!fs.Exists(stageFolder)) {
         if (done)

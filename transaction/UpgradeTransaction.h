@@ -10,7 +10,9 @@
 //   <install>\mw_stage.~\stopped   what the run stopped: "service" or
 //                                  "program", written before the stop, so
 //                                  that a run that mends the stage starts
-//                                  it again
+//                                  it again; a run that stops the server to
+//                                  mend a stage that names nothing writes
+//                                  it there first
 //   <install>\mw_stage.~\messages  the cache folder whose message files the
 //                                  run renamed before its commit point, so
 //                                  that a run that undoes the swap renames
@@ -69,15 +71,24 @@ public:
     UpgradeTransaction(FileSystem& fileSystem, const char* installFolder);
     ~UpgradeTransaction();   // lets go of the stage's lock
 
-    // Mends what an earlier run left in the installation folder.
-    Outcome Recover();
+    // Mends what an earlier run left in the installation folder. With
+    // keepStopRecord, a stage that records a stop (the earlier run's, or
+    // this run's before its mend) keeps that record, and so stands, until
+    // ForgetStop: the run starts the server again first, so that a kill
+    // between the mend and that start still leaves the stop to the next run.
+    Outcome Recover(bool keepStopRecord = false);
+    // After the server that a stage's record names was started again: the
+    // record, and the stage that held only it, go.
+    void ForgetStop();
     // An earlier run's stage stands (a live one or one to mend).
     bool HasStage();
     // After Recover: what the run that left the stage had stopped
     // ("service", "program"), empty when nothing or unknown.
     const CString& StoppedByEarlierRun() const { return stoppedBefore; }
-    // Writes down, flushed, in the stage that this run holds, what it is
-    // about to stop (or has stopped); 0 or the system's error.
+    // Writes down, flushed, in the stage, what this run is about to stop: in
+    // the stage it holds, or in an earlier run's that it is about to mend.
+    // A stage that records a stop already keeps it (the killed run's), and
+    // one that is not a folder gets nothing; 0 or the system's error.
     FileError RecordStop(const char* what);
     // The same for the cache folder whose message files it is about to
     // rename before the commit point.
@@ -168,6 +179,7 @@ private:
     CString notPutBack;   // names the last undo could not put back, '/' after each
     CString stopPath;
     CString stoppedBefore;
+    bool keepStopRecord;   // Recover's: RemoveStage leaves the stop record
     CString messagesPath;
     CString messagesBefore;
     FileError Record(const char* path, const char* text);
