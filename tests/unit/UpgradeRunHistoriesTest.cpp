@@ -4,6 +4,8 @@
 // then one of the things that happen between runs, then a mending run
 // killed after each of its changes (inside its mend included), then a run
 // let finish, and, after one cancelled at its prompt, an unattended one.
+// The runs after the killed one are unattended, or interactive and choose
+// Upgrade or Cancel at the prompt.
 // Crossed with the server's kind (an NT service, a 9x program) and a new
 // server that runs or ends at once. After each run that ended, the
 // invariants of docs/architecture.md hold: the installation wholly one
@@ -202,9 +204,12 @@ const char* const betweenNames[] = {"nothing",
                                     "the product removed and the old version installed again",
                                     "an installer of another version"};
 
+enum Mode { UNATTENDED, UPGRADE_CHOSEN, CANCELLED };
+const char* const modeNames[] = {"an unattended", "an interactive", "a cancelled"};
+
 struct Setting {
     bool nt;            // the server as an NT service, else a 9x program
-    bool cancel;        // the runs after the killed one are interactive and cancel
+    Mode mode;          // of the runs after the killed one
     const char* fault;  // of the new server
 };
 
@@ -228,8 +233,13 @@ long ChangesOfARun(const Versions& versions, bool nt)
 long Explore(int names)
 {
     long histories = 0;
-    const Setting settings[] = {{true, false, ""}, {false, false, ""}, {true, true, ""},
-                                {false, true, ""}, {true, false, " ends at once"}, {false, false, " ends after 3 s"}};
+    const Setting settings[] = {{true, UNATTENDED, ""},
+                                {false, UNATTENDED, ""},
+                                {true, CANCELLED, ""},
+                                {false, CANCELLED, ""},
+                                {true, UPGRADE_CHOSEN, ""},
+                                {true, UNATTENDED, " ends at once"},
+                                {false, UNATTENDED, " ends after 3 s"}};
     for (const Setting& setting : settings) {
         const Versions versions = MakeVersions(names, setting.fault);
         const long runChanges = ChangesOfARun(versions, setting.nt);
@@ -241,7 +251,7 @@ long Explore(int names)
                                           (healthy ? "" : std::string(", new server that") + setting.fault) +
                                           ": first run killed after " + std::to_string(firstStop) + " changes, then " +
                                           betweenNames[between] + ", then " +
-                                          (setting.cancel ? "a cancelled" : "an unattended") + " run killed after " +
+                                          modeNames[setting.mode] + " run killed after " +
                                           std::to_string(secondStop) + " changes";
                     Machine m;
                     Prepare(m, versions, setting.nt);
@@ -262,18 +272,19 @@ long Explore(int names)
                     m.disk.lockHeldElsewhere = between == SECOND_INSTALLER;
 
                     std::string before = Standing(m, versions);
-                    Ending second = RunInstaller(m, carried, !setting.cancel, setting.cancel, secondStop);
+                    Ending second = RunInstaller(m, carried, setting.mode == UNATTENDED, setting.mode == CANCELLED, secondStop);
                     if (!second.killed)
                         CheckEnding(m, versions, carriedName, before, second, history + ", ended",
                                     between == SECOND_INSTALLER);
 
+                    history += "\n  (that run: " + Describe(second) + ")";
                     // The neighbours go; a run comes to rest.
                     m.disk.held.clear();
                     m.disk.lockHeldElsewhere = false;
                     before = Standing(m, versions);
-                    Ending third = RunInstaller(m, carried, !setting.cancel, setting.cancel, -1);
+                    Ending third = RunInstaller(m, carried, setting.mode == UNATTENDED, setting.mode == CANCELLED, -1);
                     CheckEnding(m, versions, carriedName, before, third, history + ", then a run let finish");
-                    if (setting.cancel) {
+                    if (setting.mode == CANCELLED) {
                         before = Standing(m, versions);
                         third = RunInstaller(m, carried, true, false, -1);
                         CheckEnding(m, versions, carriedName, before, third, history + ", then an unattended run");
