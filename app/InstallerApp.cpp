@@ -128,26 +128,26 @@ bool InstallerApp::InitInstance()
     // 6. First broadcast.
     BroadcastSuiteMessage(1);
 
-    // 7. Running-product probe: the mutex exists while a program of the
-    // product runs; then the server is stopped.
-    StopProduct();
-
-    // 9. Route choice.
+    // 7. Route choice. The upgrade stops the running product itself, once
+    // its new files are staged.
     if (registered) {
         EnterRoute("upgrade", "upgrade");
         route = RunUpgrade(installFolder);
     }
 
-    // 10. A setup program that could not be run leaves the old
-    // installation: what was stopped is started again.
+    // 8. The fresh setup replaces the product's files with it stopped
+    // (the mutex exists while a program of the product runs). A setup
+    // program that could not be run leaves the old installation: what was
+    // stopped is started again.
     if (route == ROUTE_SETUP) {
+        StopProduct();
         EnterRoute("fresh setup", "setup");
         RunSetup();
         if (!setupCompleted && registered)
             EndUnchanged(installFolder);
     }
 
-    // 11.
+    // 9.
     return Finish(route);
 }
 

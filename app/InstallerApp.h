@@ -1,7 +1,8 @@
 // The installer's application object. All of its work happens in
-// InitInstance: it signals running programs of the product, stops a
-// running server, and runs the upgrade route, the fresh-setup route, or
-// the first and then the second.
+// InitInstance: it signals running programs of the product and runs the
+// upgrade route, the fresh-setup route, or the first and then the second.
+// The fresh setup stops a running server before it starts; the upgrade
+// stages the new files first and stops it only for the swap.
 #pragma once
 
 #include "App.h"
@@ -9,6 +10,8 @@
 #include "ProductVersion.h"
 #include "String.h"
 #include "TempDir.h"
+
+class UpgradeTransaction;
 
 // Route results.
 enum { ROUTE_DONE = 0, ROUTE_SETUP = 1, ROUTE_STOP = -1 };
@@ -42,6 +45,9 @@ public:
     // Ends a route that left the installation as it was: what was stopped
     // is started again. ROUTE_STOP.
     int EndUnchanged(const CString& installFolder);
+    // Ends an upgrade that failed before it stopped anything (its stage is
+    // gone): says that nothing changed. ROUTE_STOP.
+    int EndNotMade(const CString& installFolder);
     // Starts the server of the given kind (and, in an interactive run with
     // a registration, the administration program); true when the server's
     // start succeeded.
@@ -59,10 +65,13 @@ public:
     // its service running; 30 s at most) and still up settleSeconds later.
     // Each failure is logged.
     bool NewServerStaysUp(ServerKind kind, unsigned settleSeconds, const CString& installFolder);
+    // After a server's start: true once it is up (30 s at most).
+    bool ServerComesUp(ServerKind kind);
     // Stops the product's running programs: the service, and the others by
     // wParam 2, then waits until they are gone (5 s at most); remembers
-    // what it stopped.
-    void StopProduct();
+    // what it stopped. With a stage, the stage records first what the stop
+    // stops; false, with nothing stopped, when it cannot.
+    bool StopProduct(UpgradeTransaction* stage = nullptr);
     void WaitUntilProductGone();
     void DetectServerAutostart();
     bool IsFileLocked(const char* path);

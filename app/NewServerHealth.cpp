@@ -30,6 +30,19 @@ Health HealthOf(ServerKind kind)
     return state == SERVICE_RUNNING ? UP : state == SERVICE_STOPPED ? DOWN : COMING_UP;
 }
 
+// Up within the limit, else down or still coming up.
+Health WaitWhileComingUp(ServerKind kind)
+{
+    DWORD start = GetTickCount();
+    Health health;
+    while ((health = HealthOf(kind)) == COMING_UP) {
+        if (GetTickCount() - start >= comeUpLimitMs)
+            break;
+        Sleep(pollMs);
+    }
+    return health;
+}
+
 }
 
 unsigned HealthSettleSeconds()
@@ -42,15 +55,11 @@ unsigned HealthSettleSeconds()
     return data[0] | (data[1] << 8) | (data[2] << 16) | ((unsigned)data[3] << 24);
 }
 
+bool InstallerApp::ServerComesUp(ServerKind kind) { return WaitWhileComingUp(kind) == UP; }
+
 bool InstallerApp::NewServerStaysUp(ServerKind kind, unsigned settleSeconds, const CString& installFolder)
 {
-    DWORD start = GetTickCount();
-    Health health;
-    while ((health = HealthOf(kind)) == COMING_UP) {
-        if (GetTickCount() - start >= comeUpLimitMs)
-            break;
-        Sleep(pollMs);
-    }
+    Health health = WaitWhileComingUp(kind);
     if (health != UP) {
         LogLine(health == DOWN ? "the new server of %s ended at its start"
                                : "the new server of %s did not come up within 30 s",

@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "ProductPresence.h"
 #include "ServerService.h"
+#include "UpgradeTransaction.h"
 
 #include <windows.h>
 
@@ -51,17 +52,23 @@ ServerKind InstallerApp::RegisteredServerKind() const
     return autostartRegistered && isNT ? SERVER_SERVICE : SERVER_PROGRAM;
 }
 
-void InstallerApp::StopProduct()
+// The record comes before the stop, so that a kill between the two leaves
+// a stage that makes the next run start the server, never a stopped server
+// that no stage names.
+bool InstallerApp::StopProduct(UpgradeTransaction* stage)
 {
     if (!IsProductRunning())
-        return;
+        return true;
     DetectServerAutostart();
+    ServerKind kind = stopped == SERVER_NONE ? RegisteredServerKind() : stopped;
+    if (stage && stage->RecordStop(ServerKindName(kind)))
+        return false;
     LogLine("a program of the product is running: stopping the server");
     StopServerService();
     BroadcastSuiteMessage(2);
     WaitUntilProductGone();
-    if (stopped == SERVER_NONE)
-        stopped = RegisteredServerKind();
+    stopped = kind;
+    return true;
 }
 
 // Ends as soon as the product's programs are gone: no program holds the
@@ -86,9 +93,26 @@ bool InstallerApp::RestartServer(ServerKind kind)
     return started;
 }
 
+// A server that still runs (a stop that gave up, or the start of what a
+// killed run recorded just before its stop) is left running, and counts as
+// started: the service manager refuses to start a running service, and a
+// second server program would run beside the first. A program of the
+// product holding its mutex while the server's own file is held open is
+// the server running; either alone is not (the administration program, a
+// scanner).
 bool InstallerApp::StartServer(ServerKind kind)
 {
-    return kind == SERVER_SERVICE ? StartServerService() : LaunchProgram(serverProgram, NULL, false) != 0;
+    if (kind == SERVER_SERVICE) {
+        if (StartServerService())
+            return true;
+        unsigned long state = QueryServerServiceState();
+        return state == SERVICE_RUNNING || state == SERVICE_START_PENDING;
+    }
+    if (IsProductRunning() && IsHeld(serverProgram)) {
+        LogLine("the server %s still runs: not launched again", serverProgram.GetString());
+        return true;
+    }
+    return LaunchProgram(serverProgram, NULL, false) != 0;
 }
 
 void InstallerApp::LaunchAdminProgram()

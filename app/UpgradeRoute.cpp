@@ -46,17 +46,14 @@ private:
 };
 
 // Unpacks the product archive, and the carried branding file when there is
-// one (brandingFile not null), into the transaction's stage: false, with
-// the stage gone and the failure's message shown, when it cannot. The stage
-// records what the run stopped (stoppedServer, null for nothing), so that a
-// run that mends it after a kill starts it again.
+// one (brandingFile not null), into the transaction's stage, and flushes
+// and fingerprints each file for the swap: false, with the stage gone and
+// the failure's message shown, when it cannot.
 bool StageProductArchive(UpgradeTransaction& transaction, const char* archive, const char* brandingFile,
-                         const char* serverName, const char* stoppedServer)
+                         const char* serverName)
 {
     if (!transaction.Begin())
         return false;
-    if (stoppedServer)
-        transaction.RecordStop(stoppedServer);
     bool staged;
     {
         PayloadArchiveReader reader;
@@ -68,9 +65,11 @@ bool StageProductArchive(UpgradeTransaction& transaction, const char* archive, c
         if (!staged)
             ShowMessage(IDS_WRITE_FAILED, target.GetString(), SystemErrorText(GetLastError()).GetString());
     }
-    if (!staged)
+    if (!staged) {
         transaction.Discard();
-    return staged;
+        return false;
+    }
+    return transaction.Prepare();
 }
 
 
@@ -87,13 +86,24 @@ int InstallerApp::EndUnchanged(const CString& installFolder)
     return ROUTE_STOP;
 }
 
+int InstallerApp::EndNotMade(const CString& installFolder)
+{
+    LogLine("nothing changed: the server of %s was not stopped", installFolder.GetString());
+    ShowMessage(IDS_UPGRADE_NOT_MADE, installFolder.GetString());
+    return ROUTE_STOP;
+}
+
 // A stage that a killed run left is mended only with the product stopped:
-// a new server started since (at boot, say) would hold its own file.
+// a new server started since (at boot, say) would hold its own file. The
+// stage records that stop first, when it records none, so that a kill in
+// the mend leaves the server to the next run. Once mended, the server runs
+// again at once: the route stages with it running, as every upgrade does,
+// rather than keeping it down through a prompt and an unpacking.
 bool InstallerApp::RecoverUpgrade(const CString& installFolder)
 {
     UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
     if (transaction.HasStage())
-        StopProduct();
+        StopProduct(&transaction);
     UpgradeTransaction::Outcome outcome = transaction.Recover();
     if (stopped == SERVER_NONE)
         stopped = ServerKindNamed(transaction.StoppedByEarlierRun());
@@ -103,8 +113,16 @@ bool InstallerApp::RecoverUpgrade(const CString& installFolder)
         int restored = RestoreMessageFiles(transaction.MessagesRenamedByEarlierRun());
         LogLine("%d message files of %s renamed back", restored, transaction.MessagesRenamedByEarlierRun().GetString());
     }
-    if (outcome != UpgradeTransaction::UNDO_INCOMPLETE && outcome != UpgradeTransaction::REFUSED)
+    if (outcome != UpgradeTransaction::UNDO_INCOMPLETE && outcome != UpgradeTransaction::REFUSED) {
+        if (stopped != SERVER_NONE) {
+            ServerKind kind = stopped;
+            bool started = StartStoppedServer() && ServerComesUp(kind);
+            LogLine(started ? "the server of %s was started again after the mend"
+                            : "the server of %s could not be started again after the mend",
+                    installFolder.GetString());
+        }
         return true;
+    }
     if (!transaction.WasPutBack(serverName)) {
         stopped = SERVER_NONE;
         LogLine("the server of %s was not started again: its program is not the old one", installFolder.GetString());
@@ -137,7 +155,8 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         profile.SetDefaults();
 
     // 3. The carried branding file replaces the installed one through the
-    // stage and the swap (step 9), so that an undone upgrade keeps the old.
+    // stage and the swap (steps 7 and 10), so that an undone upgrade keeps
+    // the old.
 
     // 4.
     LocateInstallation(installFolder, profile.GetEX());
@@ -168,7 +187,32 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
         LogLine("prompt: Upgrade chosen");
     }
 
-    // 6. In-use probe: one try in an interactive run, up to 20 unattended.
+    // 6. What a stop would stop: the service where the restart table starts
+    // one, else the program.
+    DetectServerAutostart();
+
+    // 7. Unpack into a stage and check it, with the old server still
+    // running: a failure here costs the stage alone, and the server was
+    // never down.
+    CString archive = JoinPath(tempDir, "data.z");
+    UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
+    bool staged = WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN &&
+                  StageProductArchive(transaction, archive,
+                                      branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
+                                      profile.GetEX());
+    tempFolder.RemoveFile(archive);
+    carriedBranding.RemoveWithFolder();
+    if (!staged)
+        return EndNotMade(installFolder);
+
+    // 8. Only now is the product stopped, the stage recording first what
+    // the stop stops.
+    if (!StopProduct(&transaction)) {
+        transaction.Discard();
+        return EndNotMade(installFolder);
+    }
+
+    // 9. In-use probe: one try in an interactive run, up to 20 unattended.
     CString busyList;
     int tries = 0;
     do {
@@ -182,31 +226,20 @@ int InstallerApp::RunUpgrade(const CString& installFolder)
     } while (silent && !busyList.IsEmpty() && tries < unattendedProbeTries);
     LogLine("in-use check, probe %d: %s", tries, busyList.IsEmpty() ? "nothing in use" : busyList.GetString());
 
-    // 7. Busy files stop an interactive run; an unattended one goes on and
-    // lets the extraction report the first file it cannot create.
+    // Busy files stop an interactive run; an unattended one goes on and
+    // lets the swap report the first file it cannot move.
     if (!silent && !busyList.IsEmpty()) {
         ShowMessage(IDS_FILES_IN_USE, busyList.GetString());
-        carriedBranding.RemoveWithFolder();
+        transaction.Discard();
         return EndUnchanged(installFolder);
     }
 
-    // 8.
-    DetectServerAutostart();
+    // 10. The swap, renames only, all or nothing; the old files wait in the
+    // stage, with the journal, until the commit point.
+    UpgradeTransaction::Outcome outcome = transaction.Swap();
 
-    // 9. Unpack into a stage and swap it in, all or nothing; the old files
-    // wait in the stage, with the journal, until the commit point.
-    CString archive = JoinPath(tempDir, "data.z");
-    UpgradeTransaction transaction(InstallerFileSystem(), installFolder);
-    UpgradeTransaction::Outcome outcome = UpgradeTransaction::UNDONE;
-    if (WritePayloadFile(PRODUCT_ARCHIVE_RESOURCE, archive) == PAYLOAD_FILE_WRITTEN &&
-        StageProductArchive(transaction, archive, branding == PAYLOAD_FILE_WRITTEN ? tempBrandingFile.GetString() : NULL,
-                            profile.GetEX(), ServerKindName(stopped)))
-        outcome = transaction.Swap();
-    tempFolder.RemoveFile(archive);
-    carriedBranding.RemoveWithFolder();
-
-    // 10. Message files, while the server is down; the stage says so, so
-    // that an undo after a kill renames them back.
+    // Message files, while the server is down; the stage says so, so that
+    // an undo after a kill renames them back.
     CString cacheFolder;
     bool renamed = outcome == UpgradeTransaction::SWAPPED && ReadMachineString(PRODUCT_KEY, "Cache", cacheFolder);
     if (renamed) {

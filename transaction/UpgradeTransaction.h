@@ -18,7 +18,9 @@
 //                                  that a run that undoes the swap renames
 //                                  them back
 //
-// Commit flushes the staged files, flushes the volume, writes and flushes
+// Commit flushes the staged files and takes their size and CRC-32 (Prepare,
+// which a run does before it stops the server: the time it takes grows
+// with the product), flushes the volume, writes and flushes
 // the journal (each name with the new file's size and CRC-32, and the size
 // and CRC-32 of the installed file it replaces, if any), flushes the volume,
 // then for each name moves the installed file (if any) into old\ and the
@@ -104,6 +106,10 @@ public:
     // Removes the stage after a staging that failed; the installation was
     // never touched.
     void Discard();
+    // Flushes each staged file and takes its size and CRC-32, touching
+    // nothing of the installation; false, with its message shown and the
+    // stage discarded, when one cannot be. Swap does it when it was not done.
+    bool Prepare();
     // Swaps the staged files in and confirms them (see above): Swap, then
     // Confirm. COMMITTED, UNDONE or UNDO_INCOMPLETE; a message names the
     // file at fault and the system's reason.
@@ -133,9 +139,10 @@ private:
     bool JournalMatches(const CString& journal);
     // checkFirst: only once every move it needs can be made (CanUndo).
     Outcome Undo(const CString& journal, bool checkFirst);
-    // The journal of the staged files, each flushed; false, with its
-    // message shown, when one cannot be read or flushed, a folder stands
-    // where one goes, or the journal would be too long to read back.
+    // The journal of the prepared files with the identity of the installed
+    // files they replace, read now; false, with its message shown, when one
+    // cannot be read, a folder stands where one goes, or the journal would
+    // be too long to read back.
     bool ComposeJournal(CString& journal);
     // The first phase of an undo: true when every move it needs can be
     // made; otherwise notPutBack holds each name it would move.
@@ -184,4 +191,6 @@ private:
     CString messagesBefore;
     FileError Record(const char* path, const char* text);
     CString journal;   // of the swap, from Swap on
+    CString prepared;  // from Prepare on: the staged files, as journal entries without the old files
+    bool isPrepared;
 };
