@@ -168,7 +168,7 @@ bool UpgradeRun::StartServer(ServerKind kind)
         if (services.Start())
             return true;
         ServiceManager::State state = services.Query();
-        return state == ServiceManager::STATE_RUNNING || state == ServiceManager::STATE_PENDING;
+        return state == ServiceManager::STATE_RUNNING || state == ServiceManager::STATE_STARTING;
     }
     if (processes.IsProductRunning() && IsHeld(serverProgram)) {
         LogLine("the server %s still runs: not launched again", serverProgram.GetString());
@@ -232,10 +232,11 @@ bool UpgradeRun::StageProduct(UpgradeTransaction& transaction)
 {
     if (!transaction.Begin())
         return false;
-    if (steps.UnpackProduct(transaction.NewFilesFolder(), serverName))
-        return true;
-    transaction.Discard();
-    return false;
+    if (!steps.UnpackProduct(transaction.NewFilesFolder(), serverName)) {
+        transaction.Discard();
+        return false;
+    }
+    return transaction.Prepare();
 }
 
 int UpgradeRun::Upgrade(const CString& installFolder)

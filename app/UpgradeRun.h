@@ -113,8 +113,8 @@ private:
     // The in-use probe: one try in an interactive run, up to 20
     // unattended; the busy files, a space after each.
     CString FilesInUse();
-    // Begins the stage and unpacks into it: false, with the stage gone,
-    // when it cannot.
+    // Begins the stage, unpacks into it, and flushes and fingerprints each
+    // file for the swap: false, with the stage gone, when it cannot.
     bool StageProduct(UpgradeTransaction& transaction);
     // Starts the server of the given kind (and, in an interactive run with
     // a registration, the administration program); true when the server's

@@ -3,15 +3,16 @@
 // the programs it launches, the files other programs hold, and the clock
 // its waits read: behind one small interface so that a host test can run
 // the upgrade against a model whose waits take no time.
-// SystemProcessTable is the real one (ProductPresence.h, Launch.h).
+// SystemProcessTable is the real one.
 #pragma once
 
 class ProcessTable {
 public:
-    // A program of the product holds its mutex (the plain name, and the
-    // Global\ one where the system has session namespaces).
+    // A program of the product holds its mutex: the plain name, and the
+    // Global\ one where the system has session namespaces.
     virtual bool IsProductRunning() = 0;
-    // wParam 1: an installer starts; 2: end now.
+    // The registered window message "MailWardenSuiteMsg" to every
+    // top-level window; wParam 1: an installer starts; 2: end now.
     virtual void BroadcastSuiteMessage(unsigned wParam) = 0;
     // Starts the program, with its own folder as its working folder; false,
     // with its message shown, when it cannot.

@@ -7,7 +7,8 @@
 
 class ServiceManager {
 public:
-    enum State { STATE_UNKNOWN, STATE_STOPPED, STATE_PENDING, STATE_RUNNING };
+    // STATE_STARTING: start pending; STATE_PENDING: any other change under way.
+    enum State { STATE_UNKNOWN, STATE_STOPPED, STATE_STARTING, STATE_PENDING, STATE_RUNNING };
 
     // True on the NT family, where the server runs as a service when one
     // is installed.

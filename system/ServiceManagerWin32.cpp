@@ -22,6 +22,8 @@ ServiceManager::State ServerServiceManager::Query()
         return STATE_RUNNING;
     case SERVICE_STOPPED:
         return STATE_STOPPED;
+    case SERVICE_START_PENDING:
+        return STATE_STARTING;
     case 0:
         return STATE_UNKNOWN;
     default:

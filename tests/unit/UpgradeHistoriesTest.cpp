@@ -7,7 +7,7 @@
 // no file lost (the administrator's own files and folder included), and
 // each run's outcome true to what it left. UPGRADE_HISTORIES_LONG=1 (as
 // scripts/fuzz sets it) walks a larger product.
-#include "MemoryDisk.h"
+#include "InstallationFiles.h"
 #include "UpgradeTransaction.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +39,6 @@ Product MakeProduct(int names)
     return product;
 }
 
-// The administrator's own: a file beside the product's and a folder of
-// notes, which no run may lose.
-const Files adminFiles = {{"keep.txt", "not in the archive"}, {"notes/admin-notes.txt", "the administrator's own"}};
-
 void LayOut(MemoryDisk& disk, const Files& installed)
 {
     disk.folders.insert(install);
@@ -51,25 +47,6 @@ void LayOut(MemoryDisk& disk, const Files& installed)
         disk.files[std::string(install) + "/" + name] = bytes;
     for (const auto& [name, bytes] : installed)
         disk.files[std::string(install) + "/" + name] = bytes;
-}
-
-// The installation's own files: the stage (and stages set aside) left out.
-Files Installed(const MemoryDisk& disk)
-{
-    Files files;
-    std::string prefix = std::string(install) + "/";
-    std::string stage = prefix + UpgradeTransaction::stageName;
-    for (const auto& [path, bytes] : disk.files)
-        if (path.compare(0, stage.size(), stage) != 0)
-            files[path.substr(prefix.size())] = bytes;
-    return files;
-}
-
-Files With(const Files& product)
-{
-    Files files = adminFiles;
-    files.insert(product.begin(), product.end());
-    return files;
 }
 
 // One run: begin (which mends first), stage every file, commit.
@@ -116,7 +93,7 @@ void Reinstall(MemoryDisk& disk, const Product& product)
 long Explore(const Product& product)
 {
     long histories = 0;
-    const Files oldInstallation = With(product.oldFiles), newInstallation = With(product.newFiles);
+    const Files oldInstallation = WithAdminFiles(product.oldFiles), newInstallation = WithAdminFiles(product.newFiles);
     // A mend and a whole run: the second run's changes at most.
     const long runChanges = ChangesOfARun(product);
     for (long firstStop = 0; firstStop <= runChanges; ++firstStop) {
@@ -138,12 +115,12 @@ long Explore(const Product& product)
                     Reinstall(disk, product);
                 disk.lockHeldElsewhere = between == SECOND_INSTALLER;
 
-                Files before = Installed(disk);
+                Files before = InstallationFiles(disk, install);
                 disk.kill.left = secondStop;
                 UpgradeTransaction::Outcome second = Run(disk, product.newFiles);
                 bool killed = disk.kill.killed;
                 disk.kill.Revive();
-                Files after = Installed(disk);
+                Files after = InstallationFiles(disk, install);
                 // A run that ran to its end says what it left.
                 if (!killed && second == UpgradeTransaction::COMMITTED)
                     EXPECT_EQ(newInstallation, after) << history << ": committed";
@@ -161,7 +138,7 @@ long Explore(const Product& product)
                 disk.held.clear();
                 disk.lockHeldElsewhere = false;
                 UpgradeTransaction::Outcome last = Run(disk, product.newFiles);
-                Files rest = Installed(disk);
+                Files rest = InstallationFiles(disk, install);
                 if (last == UpgradeTransaction::REFUSED && between == PRODUCT_REINSTALLED)
                     EXPECT_EQ(oldInstallation, rest) << history << ": refused";
                 else

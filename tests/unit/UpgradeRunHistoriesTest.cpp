@@ -12,6 +12,7 @@
 // version, nothing lost, the server running if it ran before (or the run's
 // log saying it could not be started), the exit status true to what
 // stands. UPGRADE_HISTORIES_LONG=1 (scripts/fuzz) walks a larger product.
+#include "InstallationFiles.h"
 #include "Log.h"
 #include "MachineModel.h"
 #include "Message.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-// The administrator's own: a file beside the product's and a folder of
-// notes, which no run may lose.
-const Files adminFiles = {{"keep.txt", "not in the archive"}, {"notes/admin-notes.txt", "the administrator's own"}};
 const char* const messageFile = "/cache/queue1";
 
 struct Versions {
@@ -66,35 +64,16 @@ void LayOut(Machine& m, const Files& product)
         m.disk.files[InstallPath(name)] = bytes;
 }
 
-// The installation's own files, the stage and stages set aside left out.
-Files Installed(const Machine& m)
-{
-    Files files;
-    std::string prefix = std::string(machineInstall) + "/";
-    std::string stage = prefix + UpgradeTransaction::stageName;
-    for (const auto& [path, bytes] : m.disk.files)
-        if (path.compare(0, prefix.size(), prefix) == 0 && path.compare(0, stage.size(), stage) != 0)
-            files[path.substr(prefix.size())] = bytes;
-    return files;
-}
-
-Files With(const Files& product)
-{
-    Files files = adminFiles;
-    files.insert(product.begin(), product.end());
-    return files;
-}
-
 // "old", "next", "other", or "a mix" (a lost file of the administrator's
 // included).
 std::string Standing(const Machine& m, const Versions& versions)
 {
-    Files installed = Installed(m);
-    if (installed == With(versions.old))
+    Files installed = InstallationFiles(m.disk, machineInstall);
+    if (installed == WithAdminFiles(versions.old))
         return "old";
-    if (installed == With(versions.next))
+    if (installed == WithAdminFiles(versions.next))
         return "next";
-    if (installed == With(versions.other))
+    if (installed == WithAdminFiles(versions.other))
         return "other";
     return "a mix";
 }
