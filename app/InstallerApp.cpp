@@ -1,18 +1,19 @@
 #include "InstallerApp.h"
 
-#include "BrandingProfile.h"
 #include "ExitStatus.h"
 #include "InstallerCommandLine.h"
+#include "InstallerFileSystem.h"
+#include "InstallerRunSteps.h"
 #include "JoinPath.h"
 #include "Log.h"
 #include "Message.h"
 #include "OwnSignature.h"
-#include "ProductPresence.h"
+#include "ProcessTable.h"
 #include "Registry.h"
 #include "Resource.h"
 #include "RunLog.h"
 #include "RunMutex.h"
-#include "ServerService.h"
+#include "ServiceManager.h"
 #include "TempDir.h"
 #include "Texts.h"
 
@@ -34,16 +35,6 @@ CString ReadWindowsDirectory()
     return CString(buffer, (int)n);
 }
 
-// The server's file name by the installed branding file, else the
-// defaults.
-CString InstalledServerName(const CString& installFolder)
-{
-    BrandingProfile profile;
-    if (!profile.LoadBrandingFile(JoinPath(installFolder, "mw3ras.lib")))
-        profile.SetDefaults();
-    return profile.GetEX();
-}
-
 // The installer's own path, which a message about a damaged download names.
 CString ReadModulePath()
 {
@@ -57,8 +48,7 @@ CString ReadModulePath()
 }
 
 InstallerApp::InstallerApp()
-    : autostartRegistered(0), isNT(0), silent(false), keepTemp(false), force(false), setupCompleted(false),
-      promptCancelled(false), serverNotRunning(false), stopped(SERVER_NONE), versionChecked(false),
+    : silent(false), keepTemp(false), force(false), setupCompleted(false), upgradeRun(NULL), versionChecked(false),
       startTicks(GetTickCount())
 {
     ownVersion[0] = 0;
@@ -90,6 +80,14 @@ bool InstallerApp::InitInstance()
         return End(EXIT_ANOTHER_RUN);
     }
 
+    // The upgrade's run, on this system's file system, service manager and
+    // process table.
+    ServerServiceManager services;
+    SystemProcessTable processes;
+    InstallerRunSteps steps(tempFolder, tempDir);
+    UpgradeRun run(InstallerFileSystem(), services, processes, steps, silent);
+    upgradeRun = &run;
+
     // 2. Detection: a readable "Program" value, whatever its text. An
     // upgrade that an earlier run left half done is undone before anything
     // else (the product stopped first), also by a damaged installer; while
@@ -99,11 +97,11 @@ bool InstallerApp::InitInstance()
     bool registered = ReadMachineString(PRODUCT_KEY, "Program", installFolder);
     if (registered) {
         LogLine("installation registered in '%s'", installFolder.GetString());
-        LocateInstallation(installFolder, InstalledServerName(installFolder));
+        run.LocateInstallation(installFolder);
     } else {
         LogLine("no installation registered");
     }
-    if (registered && !RecoverUpgrade(installFolder))
+    if (registered && !run.Recover(installFolder))
         return Finish(ROUTE_STOP);
     if (RefusesOlderVersion(registered))
         return End(EXIT_NEWER_INSTALLED);
@@ -114,7 +112,7 @@ bool InstallerApp::InitInstance()
     tempDir = TempDirFor(ReadWindowsDirectory());
     if (!IsPayloadIntact() || !PrepareTempFolder()) {
         if (registered)
-            EndUnchanged(installFolder);
+            run.EndUnchanged(installFolder);
         return Finish(ROUTE_STOP);
     }
 
@@ -123,31 +121,31 @@ bool InstallerApp::InitInstance()
 
     // 5. An unattended run gives the product's programs time to settle.
     if (silent)
-        Sleep(2000);
+        processes.Sleep(2000);
 
     // 6. First broadcast.
-    BroadcastSuiteMessage(1);
+    processes.BroadcastSuiteMessage(1);
 
-    // 7. Running-product probe: the mutex exists while a program of the
-    // product runs; then the server is stopped.
-    StopProduct();
-
-    // 9. Route choice.
+    // 7. Route choice. The upgrade stops the running product itself, once
+    // its new files are staged.
     if (registered) {
         EnterRoute("upgrade", "upgrade");
-        route = RunUpgrade(installFolder);
+        route = run.Upgrade(installFolder);
     }
 
-    // 10. A setup program that could not be run leaves the old
-    // installation: what was stopped is started again.
+    // 8. The fresh setup replaces the product's files with it stopped
+    // (the mutex exists while a program of the product runs). A setup
+    // program that could not be run leaves the old installation: what was
+    // stopped is started again.
     if (route == ROUTE_SETUP) {
+        run.StopProduct();
         EnterRoute("fresh setup", "setup");
         RunSetup();
         if (!setupCompleted && registered)
-            EndUnchanged(installFolder);
+            run.EndUnchanged(installFolder);
     }
 
-    // 11.
+    // 9.
     return Finish(route);
 }
 
@@ -188,14 +186,13 @@ bool InstallerApp::End(ExitStatus status)
     exitCode = status;
     LogSummary(status);
     CloseLog();
+    upgradeRun = NULL;   // InitInstance's own, which ends now
     return false;
 }
 
 ExitStatus InstallerApp::ExitStatusOf(int route) const
 {
-    if (route == ROUTE_DONE)
-        return serverNotRunning ? EXIT_SERVER_NOT_RUNNING : EXIT_DONE;
     if (route == ROUTE_SETUP)
         return setupCompleted ? EXIT_DONE : EXIT_FAILED;
-    return promptCancelled ? EXIT_CANCELLED : EXIT_FAILED;
+    return upgradeRun ? upgradeRun->ExitStatusOf(route) : EXIT_FAILED;
 }

@@ -1,7 +1,9 @@
 // The installer's application object. All of its work happens in
-// InitInstance: it signals running programs of the product, stops a
-// running server, and runs the upgrade route, the fresh-setup route, or
-// the first and then the second.
+// InitInstance: it signals running programs of the product and runs the
+// upgrade route, the fresh-setup route, or the first and then the second.
+// The upgrade's run is UpgradeRun's, on this system's file system, service
+// manager and process table; the fresh setup stops a running server before
+// it starts.
 #pragma once
 
 #include "App.h"
@@ -9,20 +11,7 @@
 #include "ProductVersion.h"
 #include "String.h"
 #include "TempDir.h"
-
-// Route results.
-enum { ROUTE_DONE = 0, ROUTE_SETUP = 1, ROUTE_STOP = -1 };
-
-// What a stop of the product stops, and so what is started again: the NT
-// service, or the server's program.
-enum ServerKind { SERVER_NONE, SERVER_SERVICE, SERVER_PROGRAM };
-// "service" and "program", as a stage records them; null for none.
-const char* ServerKindName(ServerKind kind);
-// SERVER_NONE for any other text.
-ServerKind ServerKindNamed(const CString& name);
-// The seconds a new server must keep running before an upgrade commits, as
-// the build recorded them (DataFile 134); 0 turns the wait off.
-unsigned HealthSettleSeconds();
+#include "UpgradeRun.h"
 
 class InstallerApp : public CWinApp {
 public:
@@ -31,44 +20,8 @@ public:
 
     bool InitInstance() override;
 
-    int RunUpgrade(const CString& installFolder);
-    // Mends what an upgrade that an earlier run left half done began, with
-    // the product stopped first: false when its old files cannot all be put
-    // back, or it must be left alone (another run's, or a journal that
-    // cannot be read or trusted); the server then runs again where its own
-    // file is the old one.
-    bool RecoverUpgrade(const CString& installFolder);
     int RunSetup();
-    // Ends a route that left the installation as it was: what was stopped
-    // is started again. ROUTE_STOP.
-    int EndUnchanged(const CString& installFolder);
-    // Starts the server of the given kind (and, in an interactive run with
-    // a registration, the administration program); true when the server's
-    // start succeeded.
-    bool RestartServer(ServerKind kind);
-    // The two halves of the restart: the server alone, and the
-    // administration program where the restart table launches it.
-    bool StartServer(ServerKind kind);
-    void LaunchAdminProgram();
-    // The kind of server that the restart table starts after an upgrade.
-    ServerKind RegisteredServerKind() const;
-    // Starts what this run, or the run whose stage it mended, stopped; true
-    // when it started or nothing was stopped.
-    bool StartStoppedServer();
-    // After the new server's start: true once it is up (its mutex held, or
-    // its service running; 30 s at most) and still up settleSeconds later.
-    // Each failure is logged.
-    bool NewServerStaysUp(ServerKind kind, unsigned settleSeconds, const CString& installFolder);
-    // Stops the product's running programs: the service, and the others by
-    // wParam 2, then waits until they are gone (5 s at most); remembers
-    // what it stopped.
-    void StopProduct();
-    void WaitUntilProductGone();
-    void DetectServerAutostart();
-    bool IsFileLocked(const char* path);
 
-    int autostartRegistered;
-    int isNT;
     bool silent;
     bool keepTemp;
     bool force;   // /f: install over a newer version
@@ -76,9 +29,9 @@ public:
     TempFolder tempFolder;   // holds tempDir from its making to its removal
 
 private:
-    // The exit status of a route's result (ExitStatus.h): done when the
-    // work was done (the upgrade, or a setup program that ran to its end),
-    // cancelled when the user cancelled the prompt, failed otherwise.
+    // The exit status of a route's result (ExitStatus.h): the upgrade's run
+    // says it for its own routes; a setup program that ran to its end is
+    // done, failed otherwise.
     ExitStatus ExitStatusOf(int route) const;
     // Start-up checks: each shows its message and returns false when the
     // run cannot go on.
@@ -101,20 +54,8 @@ private:
     // old-version=3.2.0.0 new-version=3.2.1.0 seconds=14 exit-status=0".
     void LogSummary(ExitStatus status);
 
-    // The installation's server and administration programs: the
-    // installed branding file's server name at start-up, the carried one's
-    // once the upgrade route has its profile.
-    void LocateInstallation(const CString& installFolder, const CString& serverName);
-
-    bool setupCompleted;   // the setup program was started and ran to its end
-    bool promptCancelled;  // the user cancelled the upgrade prompt
-    bool serverNotRunning; // upgraded, and the new server could not be started
-    // What this run, or the run whose stage it mended, stopped; what every
-    // ending with the old installation in place starts again.
-    ServerKind stopped;
-    CString serverName;
-    CString serverProgram;
-    CString adminProgram;
+    bool setupCompleted;              // the setup program was started and ran to its end
+    const UpgradeRun* upgradeRun;     // this run's, while InitInstance runs
     char ownVersion[PRODUCT_VERSION_TEXT_SIZE];   // "3.2.1.0"; empty for a build without a version
     CString installedVersion;                     // the installation's "Version"; empty when none
     bool versionChecked;                          // installedVersion was read before the route

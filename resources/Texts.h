@@ -26,6 +26,7 @@
     TEXT(31, IDS_FOLDER_IN_THE_WAY, "'%s' is a folder, and the new version has a file of that name: nothing was changed.") \
     TEXT(32, IDS_SERVER_NOT_RUNNING, "The installation in '%s' was upgraded, but its server '%s' could not be started.") \
     TEXT(33, IDS_NEW_SERVER_FAILED, "The new server '%s' did not keep running for %u seconds after its start: the upgrade is undone.") \
+    TEXT(34, IDS_UPGRADE_NOT_MADE, "The upgrade was not made: the installation in '%s' is as it was before, and its server was not stopped.") \
     TEXT(40, IDS_SIGNATURE_BROKEN, "The installer '%s' was changed after it was signed: its signature no longer matches it.\nPlease download the installer again.") \
     TEXT(41, IDS_LOG_LEADS_ELSEWHERE, "The log file '%s' leads elsewhere through a link: nothing was changed.") \
     TEXT(60, IDS_SETUP_ARGUMENTS_BAD, "The installer's setup arguments (data resource 133) are not one line of plain text of at most 900 characters: the setup program was not started.\nPlease download the installer again.") \

@@ -19,7 +19,7 @@ const char* const UpgradeTransaction::stageName = "mw_stage.~";
 const unsigned long UpgradeTransaction::journalMaxBytes = 1024 * 1024;
 
 UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folder)
-    : fs(fileSystem), installFolder(folder), failedError(0)
+    : fs(fileSystem), installFolder(folder), failedError(0), keepStopRecord(false), isPrepared(false)
 {
     stageFolder = FileSystem::Child(folder, stageName);
     newFolder = FileSystem::Child(stageFolder, "new");
@@ -32,8 +32,9 @@ UpgradeTransaction::UpgradeTransaction(FileSystem& fileSystem, const char* folde
 
 UpgradeTransaction::~UpgradeTransaction() { fs.ReleaseLock(); }
 
-UpgradeTransaction::Outcome UpgradeTransaction::Recover()
+UpgradeTransaction::Outcome UpgradeTransaction::Recover(bool keepStop)
 {
+    keepStopRecord = keepStop;
     RemoveStagesSetAside();
     if (!fs.Exists(stageFolder))
         return NOTHING_LEFT;
@@ -54,12 +55,24 @@ UpgradeTransaction::Outcome UpgradeTransaction::Recover()
     }
     Outcome outcome = RecoverHeldStage();
     fs.ReleaseLock();
+    keepStopRecord = false;
     return outcome;
+}
+
+void UpgradeTransaction::ForgetStop()
+{
+    if (fs.IsFolder(stageFolder) && fs.Exists(stopPath))
+        RemoveStage(nullptr);
 }
 
 bool UpgradeTransaction::HasStage() { return fs.Exists(stageFolder); }
 
-FileError UpgradeTransaction::RecordStop(const char* what) { return Record(stopPath, what); }
+FileError UpgradeTransaction::RecordStop(const char* what)
+{
+    if (!fs.IsFolder(stageFolder) || fs.Exists(stopPath))
+        return 0;
+    return Record(stopPath, what);
+}
 
 FileError UpgradeTransaction::RecordMessagesRenamed(const char* cacheFolder) { return Record(messagesPath, cacheFolder); }
 
@@ -140,10 +153,37 @@ UpgradeTransaction::Outcome UpgradeTransaction::Commit()
     return outcome == SWAPPED ? Confirm() : outcome;
 }
 
+bool UpgradeTransaction::Prepare()
+{
+    CString names, name;
+    FileError error = Fail(newFolder, fs.List(newFolder, names));
+    StartJournal(prepared);
+    for (int position = 0; !error && NextName(names, &position, name);) {
+        CString staged = FileSystem::Child(newFolder, name);
+        JournalEntry entry = {name, 0, 0, false, 0, 0};
+        error = Fail(staged, fs.Flush(staged));
+        if (!error)
+            error = Fail(staged, fs.Fingerprint(staged, &entry.size, &entry.crc));
+        if (!error && !AppendJournalEntry(prepared, entry))
+            error = Fail(journalPath, OUT_OF_MEMORY);
+    }
+    if (!error && !FinishJournal(prepared))
+        error = Fail(journalPath, OUT_OF_MEMORY);
+    if (error) {
+        Report(IDS_WRITE_FAILED);
+        Discard();
+        return false;
+    }
+    isPrepared = true;
+    return true;
+}
+
 UpgradeTransaction::Outcome UpgradeTransaction::Swap()
 {
+    if (!isPrepared && !Prepare())
+        return UNDONE;
     // 1. Nothing of the installation moves before the staged files and the
-    // journal are on the disk: the staged files' data is flushed, and the
+    // journal are on the disk: the staged files' data was flushed, and the
     // barrier puts their names on the disk before the journal's, which a
     // disk that reorders its writes could otherwise keep alone.
     if (!ComposeJournal(journal)) {
@@ -181,17 +221,18 @@ UpgradeTransaction::Outcome UpgradeTransaction::Confirm()
 
 UpgradeTransaction::Outcome UpgradeTransaction::Abandon() { return Undo(journal, false); }
 
-// Each name with its new file (flushed) and the file it replaces, if any.
-// A folder where the new version has a file is refused here: it would go
-// into the stage with everything in it and be removed with the stage.
+// Each name with its new file (flushed) and the file it replaces, if any,
+// as it stands now: the server, stopped by now, may have changed its files
+// until its stop. A folder where the new version has a file is refused
+// here: it would go into the stage with everything in it and be removed
+// with the stage.
 bool UpgradeTransaction::ComposeJournal(CString& journal)
 {
-    CString names, name;
-    FileError error = Fail(newFolder, fs.List(newFolder, names));
+    FileError error = 0;
     StartJournal(journal);
-    for (int position = 0; !error && NextName(names, &position, name);) {
-        CString staged = FileSystem::Child(newFolder, name);
-        CString target = FileSystem::Child(installFolder, name);
+    JournalEntry entry;
+    for (int position = 0; !error && NextJournalEntry(prepared, &position, entry);) {
+        CString target = FileSystem::Child(installFolder, entry.name);
         if (fs.IsFolder(target)) {
             LogLine("failed: %s is a folder, where the new version has a file", target.GetString());
             ShowMessage(IDS_FOLDER_IN_THE_WAY, target.GetString());
@@ -199,15 +240,12 @@ bool UpgradeTransaction::ComposeJournal(CString& journal)
         }
         // An installed file that a program holds without letting others
         // read it could not be moved either: refused here, before any move.
-        JournalEntry entry = {name, 0, 0, fs.Exists(target), 0, 0};
+        entry.oldExisted = fs.Exists(target);
         if (entry.oldExisted && Fail(target, fs.Fingerprint(target, &entry.oldSize, &entry.oldCrc))) {
             Report(FileSystem::IsHeldError(failedError) ? IDS_CANNOT_REPLACE : IDS_READ_FAILED);
             return false;
         }
-        error = Fail(staged, fs.Flush(staged));
-        if (!error)
-            error = Fail(staged, fs.Fingerprint(staged, &entry.size, &entry.crc));
-        if (!error && !AppendJournalEntry(journal, entry))
+        if (!AppendJournalEntry(journal, entry))
             error = Fail(journalPath, OUT_OF_MEMORY);
     }
     if (!error && !FinishJournal(journal))
@@ -401,6 +439,16 @@ void UpgradeTransaction::Barrier()
 void UpgradeTransaction::RemoveStage(const char* done)
 {
     fs.ReleaseLock();
+    if (keepStopRecord && fs.Exists(stopPath)) {
+        CString names, name;
+        if (!fs.List(stageFolder, names))
+            for (int position = 0; NextName(names, &position, name);)
+                if (name != "stopped")
+                    RemoveTree(FileSystem::Child(stageFolder, name));
+        if (done)
+            LogLine(done, stageFolder.GetString());
+        return;
+    }
     RemoveTree(stageFolder);
     if (!fs.Exists(stageFolder)) {
         if (done)

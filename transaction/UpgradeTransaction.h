@@ -10,13 +10,17 @@
 //   <install>\mw_stage.~\stopped   what the run stopped: "service" or
 //                                  "program", written before the stop, so
 //                                  that a run that mends the stage starts
-//                                  it again
+//                                  it again; a run that stops the server to
+//                                  mend a stage that names nothing writes
+//                                  it there first
 //   <install>\mw_stage.~\messages  the cache folder whose message files the
 //                                  run renamed before its commit point, so
 //                                  that a run that undoes the swap renames
 //                                  them back
 //
-// Commit flushes the staged files, flushes the volume, writes and flushes
+// Commit flushes the staged files and takes their size and CRC-32 (Prepare,
+// which a run does before it stops the server: the time it takes grows
+// with the product), flushes the volume, writes and flushes
 // the journal (each name with the new file's size and CRC-32, and the size
 // and CRC-32 of the installed file it replaces, if any), flushes the volume,
 // then for each name moves the installed file (if any) into old\ and the
@@ -69,15 +73,24 @@ public:
     UpgradeTransaction(FileSystem& fileSystem, const char* installFolder);
     ~UpgradeTransaction();   // lets go of the stage's lock
 
-    // Mends what an earlier run left in the installation folder.
-    Outcome Recover();
+    // Mends what an earlier run left in the installation folder. With
+    // keepStopRecord, a stage that records a stop (the earlier run's, or
+    // this run's before its mend) keeps that record, and so stands, until
+    // ForgetStop: the run starts the server again first, so that a kill
+    // between the mend and that start still leaves the stop to the next run.
+    Outcome Recover(bool keepStopRecord = false);
+    // After the server that a stage's record names was started again: the
+    // record, and the stage that held only it, go.
+    void ForgetStop();
     // An earlier run's stage stands (a live one or one to mend).
     bool HasStage();
     // After Recover: what the run that left the stage had stopped
     // ("service", "program"), empty when nothing or unknown.
     const CString& StoppedByEarlierRun() const { return stoppedBefore; }
-    // Writes down, flushed, in the stage that this run holds, what it is
-    // about to stop (or has stopped); 0 or the system's error.
+    // Writes down, flushed, in the stage, what this run is about to stop: in
+    // the stage it holds, or in an earlier run's that it is about to mend.
+    // A stage that records a stop already keeps it (the killed run's), and
+    // one that is not a folder gets nothing; 0 or the system's error.
     FileError RecordStop(const char* what);
     // The same for the cache folder whose message files it is about to
     // rename before the commit point.
@@ -93,6 +106,10 @@ public:
     // Removes the stage after a staging that failed; the installation was
     // never touched.
     void Discard();
+    // Flushes each staged file and takes its size and CRC-32, touching
+    // nothing of the installation; false, with its message shown and the
+    // stage discarded, when one cannot be. Swap does it when it was not done.
+    bool Prepare();
     // Swaps the staged files in and confirms them (see above): Swap, then
     // Confirm. COMMITTED, UNDONE or UNDO_INCOMPLETE; a message names the
     // file at fault and the system's reason.
@@ -122,9 +139,10 @@ private:
     bool JournalMatches(const CString& journal);
     // checkFirst: only once every move it needs can be made (CanUndo).
     Outcome Undo(const CString& journal, bool checkFirst);
-    // The journal of the staged files, each flushed; false, with its
-    // message shown, when one cannot be read or flushed, a folder stands
-    // where one goes, or the journal would be too long to read back.
+    // The journal of the prepared files with the identity of the installed
+    // files they replace, read now; false, with its message shown, when one
+    // cannot be read, a folder stands where one goes, or the journal would
+    // be too long to read back.
     bool ComposeJournal(CString& journal);
     // The first phase of an undo: true when every move it needs can be
     // made; otherwise notPutBack holds each name it would move.
@@ -168,8 +186,11 @@ private:
     CString notPutBack;   // names the last undo could not put back, '/' after each
     CString stopPath;
     CString stoppedBefore;
+    bool keepStopRecord;   // Recover's: RemoveStage leaves the stop record
     CString messagesPath;
     CString messagesBefore;
     FileError Record(const char* path, const char* text);
     CString journal;   // of the swap, from Swap on
+    CString prepared;  // from Prepare on: the staged files, as journal entries without the old files
+    bool isPrepared;
 };

@@ -7,8 +7,7 @@
 // no file lost (the administrator's own files and folder included), and
 // each run's outcome true to what it left. UPGRADE_HISTORIES_LONG=1 (as
 // scripts/fuzz sets it) walks a larger product.
-#include "MemoryFolders.h"
-#include "PayloadCheck.h"
+#include "InstallationFiles.h"
 #include "UpgradeTransaction.h"
 
 #include <gtest/gtest.h>
@@ -21,115 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Files = std::map<std::string, std::string>;   // path: bytes
-
-// A disk in memory that a kill stops after a number of changes: every
-// later change fails and does nothing, as for a process that is gone.
-// Files that another program holds cannot be moved.
-class MemoryDisk : public FileSystem {
-public:
-    Files files;
-    std::set<std::string> folders;
-    std::set<std::string> held;
-    bool lockHeldElsewhere = false;
-    long changesLeft = -1;
-    long changes = 0;
-    bool killed = false;   // a change was refused: the run was killed there
-
-    FileError CreateFolder(const char* path) override
-    {
-        if (!Change())
-            return EIO;
-        if (Exists(path) || !folders.count(Parent(path)))
-            return EEXIST;
-        folders.insert(path);
-        return 0;
-    }
-    FileError WriteNewFile(const char* path, const void* bytes, unsigned long count) override
-    {
-        if (!Change())
-            return EIO;
-        if (folders.count(path) || !folders.count(Parent(path)))
-            return ENOENT;
-        files[path] = std::string((const char*)bytes, count);
-        return 0;
-    }
-    FileError Flush(const char* path) override { return files.count(path) ? 0 : ENOENT; }
-    FileError Move(const char* from, const char* to) override
-    {
-        if (FileError error = CanMove(from))
-            return error;
-        if (!Change())
-            return EIO;
-        if (Exists(to) || !folders.count(Parent(to)))
-            return EEXIST;
-        MoveTree(files, folders, from, to);
-        return 0;
-    }
-    FileError CanMove(const char* path) override { return held.count(path) ? EBUSY : Exists(path) ? 0 : ENOENT; }
-    FileError Remove(const char* path) override
-    {
-        if (!Change())
-            return EIO;
-        return files.erase(path) ? 0 : ENOENT;
-    }
-    FileError RemoveFolder(const char* path) override
-    {
-        if (!Change())
-            return EIO;
-        std::string prefix = std::string(path) + "/";
-        for (const auto& [file, bytes] : files)
-            if (file.compare(0, prefix.size(), prefix) == 0)
-                return ENOTEMPTY;
-        for (const std::string& folder : folders)
-            if (folder.compare(0, prefix.size(), prefix) == 0)
-                return ENOTEMPTY;
-        return folders.erase(path) ? 0 : ENOENT;
-    }
-    FileError Barrier(const char*) override { return 0; }
-    FileError HoldLock(const char* path) override
-    {
-        if (lockHeldElsewhere && Exists(path))
-            return EWOULDBLOCK;
-        return files.count(path) ? 0 : WriteNewFile(path, "", 0);
-    }
-    void ReleaseLock() override {}
-    bool Exists(const char* path) override { return files.count(path) || folders.count(path); }
-    bool IsFolder(const char* path) override { return folders.count(path) > 0; }
-    FileError List(const char* folder, CString& names) override { return ListFolder(files, folders, folder, names); }
-    FileError Read(const char* path, CString& content, unsigned long maxBytes) override
-    {
-        auto file = files.find(path);
-        if (file == files.end())
-            return ENOENT;
-        if (file->second.size() > maxBytes)
-            return FILE_TOO_LARGE;
-        content = CString(file->second.data(), (int)file->second.size());
-        return 0;
-    }
-    FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override
-    {
-        auto file = files.find(path);
-        if (file == files.end())
-            return ENOENT;
-        *size = (unsigned long)file->second.size();
-        *crc = Crc32(0, file->second.data(), file->second.size());
-        return 0;
-    }
-
-private:
-    static std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
-    bool Change()
-    {
-        ++changes;
-        if (changesLeft == 0)
-            return !(killed = true);
-        if (changesLeft > 0)
-            --changesLeft;
-        return true;
-    }
-};
 
 const char* const install = "/install";
 
@@ -149,10 +39,6 @@ Product MakeProduct(int names)
     return product;
 }
 
-// The administrator's own: a file beside the product's and a folder of
-// notes, which no run may lose.
-const Files adminFiles = {{"keep.txt", "not in the archive"}, {"notes/admin-notes.txt", "the administrator's own"}};
-
 void LayOut(MemoryDisk& disk, const Files& installed)
 {
     disk.folders.insert(install);
@@ -161,25 +47,6 @@ void LayOut(MemoryDisk& disk, const Files& installed)
         disk.files[std::string(install) + "/" + name] = bytes;
     for (const auto& [name, bytes] : installed)
         disk.files[std::string(install) + "/" + name] = bytes;
-}
-
-// The installation's own files: the stage (and stages set aside) left out.
-Files Installed(const MemoryDisk& disk)
-{
-    Files files;
-    std::string prefix = std::string(install) + "/";
-    std::string stage = prefix + UpgradeTransaction::stageName;
-    for (const auto& [path, bytes] : disk.files)
-        if (path.compare(0, stage.size(), stage) != 0)
-            files[path.substr(prefix.size())] = bytes;
-    return files;
-}
-
-Files With(const Files& product)
-{
-    Files files = adminFiles;
-    files.insert(product.begin(), product.end());
-    return files;
 }
 
 // One run: begin (which mends first), stage every file, commit.
@@ -210,7 +77,7 @@ long ChangesOfARun(const Product& product)
     MemoryDisk disk;
     LayOut(disk, product.oldFiles);
     Run(disk, product.newFiles);
-    return disk.changes;
+    return disk.kill.changes;
 }
 
 // What the uninstaller removes (the product's files, not the stage it does
@@ -226,7 +93,7 @@ void Reinstall(MemoryDisk& disk, const Product& product)
 long Explore(const Product& product)
 {
     long histories = 0;
-    const Files oldInstallation = With(product.oldFiles), newInstallation = With(product.newFiles);
+    const Files oldInstallation = WithAdminFiles(product.oldFiles), newInstallation = WithAdminFiles(product.newFiles);
     // A mend and a whole run: the second run's changes at most.
     const long runChanges = ChangesOfARun(product);
     for (long firstStop = 0; firstStop <= runChanges; ++firstStop) {
@@ -237,10 +104,9 @@ long Explore(const Product& product)
                                       std::to_string(secondStop) + " changes";
                 MemoryDisk disk;
                 LayOut(disk, product.oldFiles);
-                disk.changesLeft = firstStop;
+                disk.kill.left = firstStop;
                 Run(disk, product.newFiles);
-                disk.changesLeft = -1;
-                disk.killed = false;
+                disk.kill.Revive();
 
                 // Between the runs.
                 if (between == SERVER_FILE_HELD)
@@ -249,13 +115,12 @@ long Explore(const Product& product)
                     Reinstall(disk, product);
                 disk.lockHeldElsewhere = between == SECOND_INSTALLER;
 
-                Files before = Installed(disk);
-                disk.changesLeft = secondStop;
+                Files before = InstallationFiles(disk, install);
+                disk.kill.left = secondStop;
                 UpgradeTransaction::Outcome second = Run(disk, product.newFiles);
-                bool killed = disk.killed;
-                disk.changesLeft = -1;
-                disk.killed = false;
-                Files after = Installed(disk);
+                bool killed = disk.kill.killed;
+                disk.kill.Revive();
+                Files after = InstallationFiles(disk, install);
                 // A run that ran to its end says what it left.
                 if (!killed && second == UpgradeTransaction::COMMITTED)
                     EXPECT_EQ(newInstallation, after) << history << ": committed";
@@ -273,7 +138,7 @@ long Explore(const Product& product)
                 disk.held.clear();
                 disk.lockHeldElsewhere = false;
                 UpgradeTransaction::Outcome last = Run(disk, product.newFiles);
-                Files rest = Installed(disk);
+                Files rest = InstallationFiles(disk, install);
                 if (last == UpgradeTransaction::REFUSED && between == PRODUCT_REINSTALLED)
                     EXPECT_EQ(oldInstallation, rest) << history << ": refused";
                 else

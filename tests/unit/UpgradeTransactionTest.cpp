@@ -228,6 +228,19 @@ protected:
         }
     }
 
+    // A stage as a run leaves it when it is killed after its Begin, with
+    // what it recorded: its stop and its renamed message files (null: none).
+    void LeaveStageRecording(const char* stop, const char* cache)
+    {
+        DiskFileSystem disk;
+        UpgradeTransaction killed(disk, install.c_str());
+        ASSERT_TRUE(killed.Begin());
+        if (stop)
+            EXPECT_EQ(0u, killed.RecordStop(stop));
+        if (cache)
+            EXPECT_EQ(0u, killed.RecordMessagesRenamed(cache));
+    }
+
     std::string PathOf(const char* name) { return (install / name).string(); }
     std::string StagePathOf(const char* part, const char* name)
     {
@@ -698,16 +711,9 @@ TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped
         {"killed while the new server proved itself", 3, "service", "service", "C:\\MailWarden\\cache"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
         Reset();
-        {
-            DiskFileSystem disk;
-            UpgradeTransaction killed(disk, install.c_str());
-            ASSERT_TRUE(killed.Begin()) << c.description;
-            if (c.record)
-                EXPECT_EQ(0u, killed.RecordStop(c.record)) << c.description;
-            if (c.cache)
-                EXPECT_EQ(0u, killed.RecordMessagesRenamed(c.cache)) << c.description;
-        }
+        LeaveStageRecording(c.record, c.cache);
         if (c.setAside >= 0)
             LeaveSwap(c.setAside, c.setAside, JournalOf(newFiles));
         DiskFileSystem disk;
@@ -719,6 +725,64 @@ TEST_F(UpgradeTransactionTest, TheStageTellsTheMendingRunWhatTheKilledRunStopped
         EXPECT_EQ(oldFiles, Snapshot(install)) << c.description;
         EXPECT_FALSE(mending.HasStage()) << c.description;
     }
+}
+
+// A run that stops the server to mend a stage records that stop in it
+// first, unless the killed run recorded its own: killed in its mend, it
+// leaves the next run the server to start again.
+TEST_F(UpgradeTransactionTest, AMendingRunsStopOutlivesAKillInItsMend)
+{
+    struct Case {
+        const char* description;
+        const char* killedRecord;   // null: killed before its stop
+        const char* read;
+    } const cases[] = {
+        {"the killed run had stopped nothing", nullptr, "service"},
+        {"the killed run's record kept", "program", "program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        Reset();
+        LeaveStageRecording(c.killedRecord, nullptr);
+        LeaveSwap(1, 1, JournalOf(newFiles));
+        {
+            FaultyFileSystem faulty;
+            faulty.movesLeft = 0;
+            UpgradeTransaction mending(faulty, install.c_str());
+            EXPECT_EQ(0u, mending.RecordStop("service")) << c.description;
+            EXPECT_NE(UpgradeTransaction::UNDONE, mending.Recover()) << c.description;
+            EXPECT_TRUE(faulty.crashed) << c.description;
+        }
+        DiskFileSystem disk;
+        UpgradeTransaction next(disk, install.c_str());
+        EXPECT_EQ(UpgradeTransaction::UNDONE, next.Recover()) << c.description << ": " << LastMessage();
+        EXPECT_STREQ(c.read, next.StoppedByEarlierRun()) << c.description;
+        EXPECT_EQ(oldFiles, Snapshot(install)) << c.description;
+    }
+}
+
+// The staged files are flushed and fingerprinted before the server's stop,
+// the installed files at the swap: one that the running server changed
+// before its stop is recorded as it stands then, so that a kill in the
+// swap is still mended, the changed file back.
+TEST_F(UpgradeTransactionTest, AnInstalledFileChangedBeforeTheStopIsRecordedAsItStandsAtTheSwap)
+{
+    FaultyFileSystem faulty;
+    {
+        UpgradeTransaction transaction(faulty, install.c_str());
+        ASSERT_TRUE(transaction.Begin());
+        for (const auto& [name, bytes] : newFiles)
+            Put(fs::path(transaction.NewFilesFolder().GetString()) / name, bytes);
+        ASSERT_TRUE(transaction.Prepare());
+        Put(install / "MailWarden.exe", "old server, changed before its stop");
+        faulty.movesLeft = 1;
+        transaction.Swap();
+        EXPECT_TRUE(faulty.crashed);
+    }
+    Tree changed = oldFiles;
+    changed["MailWarden.exe"] = "old server, changed before its stop";
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover()) << LastMessage();
+    EXPECT_EQ(changed, Snapshot(install));
 }
 
 // Between the swap and its commit point (the new server proving it runs)

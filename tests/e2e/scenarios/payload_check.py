@@ -94,12 +94,13 @@ def family_of(s):
 
 
 def upgrade_log_start(s, build, log_path, folder, recovered=(), temp_left=False, running=False,
-                      probe="1: nothing in use"):
+                      probe="1: nothing in use", staged=True):
     """The steps (see steps_of_log) with which the log of an unattended
-    upgrade by build's installer into folder begins, up to the product
-    archive written out: the steps recovered of an earlier run's upgrade,
-    the temporary folder made or (temp_left) the one a killed run left, the
-    running server stopped, and the in-use check's last probe."""
+    upgrade by build's installer into folder begins: the steps recovered of
+    an earlier run's upgrade, the temporary folder made or (temp_left) the
+    one a killed run left, the product archive written out; then, once its
+    files are staged (staged), the running server stopped and the in-use
+    check's last probe."""
     # On NT a folder found there is never used: it goes aside.
     if s.is_nt:
         temp_folder = ([ASIDE_STEP] if temp_left else []) + [
@@ -109,13 +110,12 @@ def upgrade_log_start(s, build, log_path, folder, recovered=(), temp_left=False,
     return ([r'start: "%s\Installer.exe" /s /l %s' % (build, log_path), family_of(s),
              "installation registered in '%s'" % folder] + list(recovered) + [
         "payload check: no damage found",
-    ] + temp_folder
-      + (["a program of the product is running: stopping the server"] if running else []) + [
+    ] + temp_folder + [
         "route: upgrade",
         "data resource 129: not carried",
-        "in-use check, probe " + probe,
         r"wrote data resource 131 to C:\mw_tmp\data.z",
-    ])
+    ] + ((["a program of the product is running: stopping the server"] if running else [])
+         + ["in-use check, probe " + probe] if staged else []))
 
 
 def damaged_upgrade_log(build, family):

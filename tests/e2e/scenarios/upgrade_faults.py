@@ -4,8 +4,10 @@ every probe, a product archive cut short, kills of the installer at any
 moment of a long upgrade and at chosen moves of its swap. After a failure
 the installation is as it was, byte for byte, nothing staged is left,
 "Installed" is not written, no message file is renamed, the old server runs
-again and the run ends with status 2; after a kill the next run leaves the
-installation wholly old or wholly new, and a later one completes it."""
+(never stopped when the failure came while the new files were staged, else
+started again) and the run ends with status 2; after a kill the next run
+leaves the installation wholly old or wholly new, and a later one completes
+it."""
 
 import os
 import shutil
@@ -17,6 +19,8 @@ from scenarios.payload_check import (NEW_SERVER_RUNS, entries_of_log, family_of,
                                      upgrade_log_start)
 from scenarios.setup import PRODUCT_KEY, RUN_SERVICES_KEY, lower
 from scenarios.upgrade import PROMPT, UNDONE, exit_code, message, product_values, runs, steps, windows_of
+
+NOT_MADE = "The upgrade was not made: the installation in '%s' is as it was before, and its server was not stopped."
 
 STAGE = "mw_stage.~"
 WRITE_FAILED = "Couldn't write the file '%s"
@@ -160,12 +164,19 @@ def undone_log_end(s):
             "exit status 2"]
 
 
-def check_undone(s, what, run, shown, old, after, dump, first_message, with_reason=True):
+def not_made_log_end(s):
+    """The last steps of the log of an upgrade that failed while it staged."""
+    return ["nothing changed: the server of %s was not stopped" % s.install_folder,
+            "message: " + NOT_MADE % s.install_folder,
+            "exit status 2"]
+
+
+def check_undone(s, what, run, shown, old, after, dump, first_message, with_reason=True, closing=UNDONE):
     """A failed upgrade: status 2, the messages shown (in boxes, or in the
     log in place of them, line breaks as spaces): its own (which starts with
     first_message, naming the file, and goes on with the system's reason),
-    then the message that it was undone; the installation as it was, no
-    "Installed"."""
+    then the closing message (that it was undone, or not made); the
+    installation as it was, no "Installed"."""
     s.check.equal("%s: exit status" % what, 2, exit_code(run))
     shown = [text.replace("\n", " ") for text in shown]
     first_message = first_message.replace("\n", " ")
@@ -173,7 +184,7 @@ def check_undone(s, what, run, shown, old, after, dump, first_message, with_reas
                  len(shown) == 2 and shown[0].startswith(first_message)
                  and (len(shown[0]) > len(first_message) if with_reason else shown[0] == first_message),
                  "%r%s, then the undo message" % (first_message, " and a reason" if with_reason else ""), shown)
-    s.check.equal("%s: the undo message" % what, UNDONE % s.install_folder, shown[-1] if shown else None)
+    s.check.equal("%s: the closing message" % what, closing % s.install_folder, shown[-1] if shown else None)
     s.check.equal("%s: the installation byte for byte as before, nothing staged" % what, old, after)
     s.check.that("%s: no \"Installed\"" % what, dump is not None and "Installed" not in dump, "no such value", dump)
 
@@ -183,6 +194,17 @@ def started_again(s, what, starts, stops):
     s.check.that("%s: the old server started again after its stop" % what,
                  stops and starts and starts[-1].tick > stops[-1].tick,
                  "a start after tick %s" % (stops[-1].tick if stops else None), starts)
+
+
+def never_stopped(s, what, run):
+    """The server ran through the run: neither stopped nor started while
+    the run lasted."""
+    ends = [record["t"] for record in run if record["event"] == "exited"]
+    begin, end = (run[0]["t"], ends[0]) if run and ends else (None, None)
+    during = [line.event for line in s.log.find("server") if begin is not None and begin <= line.tick <= end
+              and (line.event.startswith("stopped") or line.event.startswith("started"))]
+    s.check.that("%s: the server neither stopped nor started during the run" % what, begin is not None and not during,
+                 "no stop and no start", during)
 
 
 def run_on_full_drive(s, script):
@@ -207,15 +229,15 @@ def run_on_full_drive(s, script):
 
 @scenario("winxp", "win98")
 def full_disk_then_locked_file_then_complete(s):
-    """An unattended upgrade fails on the full disk while it unpacks; with
-    room again, one that meets MwAdmin.exe held open through its 20 probes
-    (by a reader that lets others read it, as a scanner does) fails at the
-    swap. Both are undone and start the old server again. Once the file is
-    free an unattended run completes the upgrade."""
+    """An unattended upgrade fails on the full disk while it unpacks, the
+    old server never stopped; with room again, one that meets MwAdmin.exe
+    held open through its 20 probes (by a reader that lets others read it,
+    as a scanner does) fails at the swap, is undone and starts the old
+    server again. Once the file is free an unattended run completes the
+    upgrade."""
     old = run_on_full_drive(s, r"""
         tree D:\MailWarden
         run installer\Installer.exe /s /l C:\full_disk.log
-        {started}
         reg-dump {key}
         tree D:\MailWarden
         delete-file D:\filler.bin
@@ -243,17 +265,18 @@ def full_disk_then_locked_file_then_complete(s):
 
     family, folder = family_of(s), s.install_folder
     full_log, shown = logged_run(s, "full disk", full, r"C:\full_disk.log")
-    check_undone(s, "full disk", full, shown, old, after_full, dumps[0], STAGED_FILE_NOT_WRITTEN)
-    started_again(s, "full disk", starts[:2], stops[:1])
-    s.check.equal("full disk: the log", upgrade_log_start(s, "installer", r"C:\full_disk.log", folder, running=True) + [
+    check_undone(s, "full disk", full, shown, old, after_full, dumps[0], STAGED_FILE_NOT_WRITTEN, closing=NOT_MADE)
+    never_stopped(s, "full disk", full)
+    s.check.equal("full disk: the log", upgrade_log_start(s, "installer", r"C:\full_disk.log", folder, running=True,
+                                                         staged=False) + [
         "message: " + (shown + [STAGED_FILE_NOT_WRITTEN])[0],
         "the staged files in %s\\%s are removed" % (folder, STAGE),
-    ] + undone_log_end(s), steps_of_log(full_log, family))
+    ] + not_made_log_end(s), steps_of_log(full_log, family))
 
     locked_log, shown = logged_run(s, "locked file", locked, r"C:\locked_file.log")
     held = folder + "\\MwAdmin.exe"
     check_undone(s, "locked file", locked, shown, old, after_locked, dumps[1], REPLACE_FAILED % held)
-    started_again(s, "locked file", starts[:3], stops[:2])
+    started_again(s, "locked file", starts[:2], stops[:1])
     message_text = (shown + [REPLACE_FAILED % held])[0]
     reason = message_text[len(REPLACE_FAILED % held):]
     s.check.equal("locked file: the log", upgrade_log_start(s, "installer", r"C:\locked_file.log", folder,
@@ -278,35 +301,30 @@ def full_disk_then_locked_file_then_complete(s):
 @scenario("win10", "win95")
 def full_disk_interactive(s):
     """The full disk in an interactive upgrade, with the server's autostart
-    registered: undone, and the old server and administration program
-    started as the upgrade would have started the new ones."""
+    registered: nothing changed, and the old server ran through it, never
+    stopped."""
     old = run_on_full_drive(s, r"""
         on-window "{prompt}" press 1
         run installer\Installer.exe
-        {started}
-        wait-log admin started
         reg-dump {key}
         tree D:\MailWarden
     """)
     if s.skipped:
         return
 
-    t, log = s.transcript, s.log
+    t = s.transcript
     run = (runs(t) + [[]])[0]
     check_undone(s, "full disk", run, messages(run), old, (trees(t) + [None])[0],
-                 (product_values(t) + [None])[0], STAGED_FILE_NOT_WRITTEN)
-    started_again(s, "full disk", log.find("server", "started"), log.find("server", "stopped"))
-    admin = log.first("admin", "started")
-    s.check.equal("the old administration program started", "started " + (s.install_folder + r"\MwAdmin.exe").lower(),
-                  admin.event.lower() if admin else None)
+                 (product_values(t) + [None])[0], STAGED_FILE_NOT_WRITTEN, closing=NOT_MADE)
+    never_stopped(s, "full disk", run)
 
 
 @scenario("winxp", "win98")
 def damaged_archive_undone(s):
     """A product archive cut short in a later entry, in an unattended
     upgrade with a log: the entries before it unpack into the stage, the
-    damaged one fails, and the whole upgrade is undone; the old server runs
-    again and the log says so."""
+    damaged one fails, and the stage is removed; the old server ran through
+    it, never stopped, and the log says so."""
     s.install_folder = r"C:\MailWarden"
     expected = {}
 
@@ -315,23 +333,22 @@ def damaged_archive_undone(s):
 
     s.run(registration(s.install_folder, True, s.is_nt) + r"""
         run e2e_damaged_product_archive\Installer.exe /s /l C:\damaged_archive.log
-        {started}
         reg-dump {key}
         tree C:\MailWarden
-    """.format(key=PRODUCT_KEY, started=server_started(s.is_nt)), prepare=prepare)
+    """.format(key=PRODUCT_KEY), prepare=prepare)
 
-    t, log = s.transcript, s.log
+    t = s.transcript
     run = (runs(t) + [[]])[0]
     lines, shown = logged_run(s, "damaged archive", run, r"C:\damaged_archive.log")
     check_undone(s, "damaged archive", run, shown, expected.get("old"), (trees(t) + [None])[0],
-                 (product_values(t) + [None])[0], ARCHIVE_DAMAGED, with_reason=False)
-    started_again(s, "damaged archive", log.find("server", "started"), log.find("server", "stopped"))
+                 (product_values(t) + [None])[0], ARCHIVE_DAMAGED, with_reason=False, closing=NOT_MADE)
+    never_stopped(s, "damaged archive", run)
     s.check.equal("damaged archive: the log", upgrade_log_start(s, "e2e_damaged_product_archive",
                                                                r"C:\damaged_archive.log", s.install_folder,
-                                                               running=True) + [
+                                                               running=True, staged=False) + [
         "message: " + ARCHIVE_DAMAGED,
         "the staged files in %s\\%s are removed" % (s.install_folder, STAGE),
-    ] + undone_log_end(s), steps_of_log(lines, family_of(s)))
+    ] + not_made_log_end(s), steps_of_log(lines, family_of(s)))
 
 
 def kill_and_recover(build, kill_run):
@@ -438,7 +455,7 @@ def killed_at_moves_of_the_swap(s):
                       "an interrupted upgrade of %s is undone" % folder,
                       "put back each file set aside",
                       "the upgrade of %s was undone" % folder,
-                  ], temp_left=True) + ["replaced each file of the product", NEW_SERVER_RUNS % folder, "exit status 0"],
+                  ]) + ["replaced each file of the product", NEW_SERVER_RUNS % folder, "exit status 0"],
                   steps_of_log(lines, family_of(s)))
     s.check.equal("the last run put back the one file that the kill left swapped in",
                   entries_of_log(lines, "replaced ")[:1], entries_of_log(lines, "put back "))

@@ -1,8 +1,8 @@
 """Upgrades in the company of other programs, each made for real: a second
 installer started while the first stages a large file; the journal of an
 interrupted upgrade held open by another program, with full sharing (a
-scanner) and without; Cancel and files in use after start-up stopped the
-server; the server's own file held through an unattended run with a log;
+scanner) and without; Cancel, which stops nothing, and files in use after
+the stop; the server's own file held through an unattended run with a log;
 an undo that cannot finish because another program took a set-aside file;
 the run's mutex taken first by a program without administrator rights.
 Each time the installation ends wholly old or wholly new with nothing
@@ -159,16 +159,16 @@ def journal_held_by_another_program(s):
 
 @scenario("winxp", "win98")
 def server_started_again_after_cancel_or_files_in_use(s):
-    """Start-up stops the running server before the prompt. Cancel ends the
-    run with the installation as it was: the server is started again and
-    the log says so. So after "Access denied to file(s) ..." when the
-    administration program is held."""
+    """Cancel at the prompt ends the run with the installation as it was
+    and the server never stopped: the upgrade stops it only once its new
+    files are staged. "Access denied to file(s) ...", when the
+    administration program is held, comes after that stop: the server is
+    started again and the log says so."""
     expected, prepare = lay_out(s)
     admin = FOLDER + r"\MwAdmin.exe"
     s.run(registration(FOLDER, True, s.is_nt) + r"""
         on-window "{prompt}" press 2
         run installer\Installer.exe /l C:\cancel.log
-        {started}
         hold-file {admin}
         on-window "{prompt}" press 1
         on-window "Access denied" press 1
@@ -182,16 +182,18 @@ def server_started_again_after_cancel_or_files_in_use(s):
     cancelled, in_use = (runs(s.transcript) + [[]] * 2)[:2]
     s.check.equal("exit statuses: cancelled, files in use", [1, 2], [exit_code(cancelled), exit_code(in_use)])
     starts, stops = log.find("server", "started"), log.find("server", "stopped")
-    s.check.equal("server stops and starts: registered, then a stop and a start per run", (3, 2),
-                  (len(starts), len(stops)))
-    s.check.that("each run started the server after stopping it",
-                 len(starts) == 3 and len(stops) == 2 and starts[1].tick > stops[0].tick
-                 and starts[2].tick > stops[1].tick, "a start after each stop", (starts, stops))
+    s.check.equal("server stops and starts: registered, then a stop and a start by the run with files in use",
+                  (2, 1), (len(starts), len(stops)))
+    in_use_began = in_use[0]["t"] if in_use else None
+    s.check.that("the server stopped by the run with files in use alone, and started again after it",
+                 len(starts) == 2 and len(stops) == 1 and in_use_began is not None
+                 and in_use_began < stops[0].tick < starts[1].tick, "a stop and then a start after tick %s"
+                 % in_use_began, (starts, stops))
     again = "nothing changed: the server of %s was started again" % FOLDER
-    for what, path in (("cancelled", r"C:\cancel.log"), ("files in use", r"C:\in_use.log")):
+    for what, path, end in (("cancelled", r"C:\cancel.log", ["prompt: cancelled", "exit status 1"]),
+                            ("files in use", r"C:\in_use.log", [again, "exit status 2"])):
         lines = run_log(s, path) or []
-        s.check.equal("%s: the log" % what, [again, "exit status %d" % (1 if what == "cancelled" else 2)],
-                      lines[-2:])
+        s.check.equal("%s: the log" % what, end, lines[-2:])
     s.check.equal("the installation as it was", expected.get("old"), (trees(s.transcript) or [None])[-1])
 
 

@@ -77,9 +77,9 @@ def server_restarted_after_a_kill_is_stopped_before_the_mend(s):
 @scenario("winxp")
 def a_mend_starts_what_the_killed_run_stopped(s):
     """An unattended upgrade stops the running service and is killed at the
-    third move of its swap. The next run, interactive, mends the stage and
-    is cancelled at its prompt: status 1, and the service that the killed
-    run stopped runs again, which the log says."""
+    third move of its swap. The next run, interactive, mends the stage,
+    starts the service that the killed run stopped at once, which the log
+    says, and is cancelled at its prompt: status 1, the service running."""
     expected, prepare = lay_out(s)
     s.run(registration(FOLDER, True, s.is_nt) + r"""
         set-env {variable} 3
@@ -99,8 +99,8 @@ def a_mend_starts_what_the_killed_run_stopped(s):
     lines = run_log(s, r"C:\cancel.log") or []
     wanted = ["the run that left %s\\%s had stopped the server (service)" % (FOLDER, STAGE),
               "the upgrade of %s was undone" % FOLDER,
+              "the server of %s was started again after the mend" % FOLDER,
               "prompt: cancelled",
-              "nothing changed: the server of %s was started again" % FOLDER,
               "exit status 1"]
     s.check.equal("the log: the stop the killed run recorded, and the start", wanted, in_order(lines, wanted))
     s.check.equal("the old installation", expected.get("old"), (trees(t) + [None])[0])

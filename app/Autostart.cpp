@@ -1,9 +1,0 @@
-#include "InstallerApp.h"
-
-#include "ServerService.h"
-
-void InstallerApp::DetectServerAutostart()
-{
-    isNT = IsNtFamily();
-    autostartRegistered = isNT ? IsServerServiceInstalled() : IsServerRunServicesRegistered();
-}
