@@ -93,20 +93,17 @@ def family_of(s):
     return "NT" if s.is_nt else "9x"
 
 
-def upgrade_log_start(s, build, log_path, folder, recovered=(), temp_left=False, running=False,
+def upgrade_log_start(s, build, log_path, folder, recovered=(), running=False,
                       probe="1: nothing in use", staged=True):
     """The steps (see steps_of_log) with which the log of an unattended
     upgrade by build's installer into folder begins: the steps recovered of
-    an earlier run's upgrade, the temporary folder made or (temp_left) the
-    one a killed run left, the product archive written out; then, once its
-    files are staged (staged), the running server stopped and the in-use
-    check's last probe."""
-    # On NT a folder found there is never used: it goes aside.
+    an earlier run's upgrade, the temporary folder made, the product
+    archive written out; then, once its files are staged (staged), the
+    running server stopped and the in-use check's last probe."""
     if s.is_nt:
-        temp_folder = ([ASIDE_STEP] if temp_left else []) + [
-            r"temporary folder: made C:\mw_tmp for Administrators and SYSTEM alone"]
+        temp_folder = [r"temporary folder: made C:\mw_tmp for Administrators and SYSTEM alone"]
     else:
-        temp_folder = ["temporary folder: " + (r"using C:\mw_tmp, left by an earlier run" if temp_left else r"made C:\mw_tmp")]
+        temp_folder = [r"temporary folder: made C:\mw_tmp"]
     return ([r'start: "%s\Installer.exe" /s /l %s' % (build, log_path), family_of(s),
              "installation registered in '%s'" % folder] + list(recovered) + [
         "payload check: no damage found",
