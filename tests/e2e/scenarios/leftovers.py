@@ -75,9 +75,10 @@ def link_when_removed(host_folder, target, stop):
 @scenario("winxp")
 def temporary_folder_made_again_after_its_removal_is_never_touched(s):
     """An interactive upgrade by a build whose product archive is damaged:
-    it is undone, the temporary folder removed, and the server started
-    again. As soon as C:\\mw_tmp is gone it comes back as a link to the
-    installation, while the message that the upgrade was undone is up.
+    it is not made, the temporary folder removed, and the server, never
+    stopped, left running. As soon as C:\\mw_tmp is gone it comes back as
+    a link to the installation, while the message that the upgrade was not
+    made is up.
     Nothing of the installation is deleted through the link, its branding
     file included, which the run would otherwise have taken for its own
     carried one."""
@@ -98,7 +99,7 @@ def temporary_folder_made_again_after_its_removal_is_never_touched(s):
         s.run(registration(install, False, True) + r"""
             on-window "{prompt}" press 1
             on-window "is damaged" press 1
-            on-window "The upgrade was undone" wait-file {temp}\mw3ras.lib press 1
+            on-window "The upgrade was not made" wait-file {temp}\mw3ras.lib press 1
             run e2e_damaged_product_archive\Installer.exe
             tree {install}
         """.format(prompt=PROMPT, temp=TEMP_FOLDER, install=install), prepare=prepare)

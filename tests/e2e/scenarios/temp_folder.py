@@ -18,7 +18,7 @@ import zlib
 
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER, lower
-from scenarios.upgrade import PROMPT, UNDONE, exit_code, message, runs, windows_of
+from scenarios.upgrade import NOT_MADE, PROMPT, exit_code, message, runs, windows_of
 from scenarios.payload_check import run_log
 
 ADMINISTRATORS, SYSTEM = "S-1-5-32-544", "S-1-5-18"
@@ -117,8 +117,8 @@ def planted_temporary_folder_is_never_used(s):
     held = [line for line in run_log(s, r"C:\held.log") or [] if line.startswith("message") or line.startswith("exit")]
     s.check.that("the unattended upgrade's logged messages about the held file",
                  len(held) == 3 and held[0].startswith("message: " + (WRITE_FAILED % (TEMP_FOLDER + r"\data.z"))[:-1])
-                 and held[1] == "message: " + UNDONE % INSTALL_FOLDER and held[2] == "exit status 2",
-                 "the message naming data.z and its reason, the upgrade undone, exit status 2", held)
+                 and held[1] == "message: " + NOT_MADE % INSTALL_FOLDER and held[2] == "exit status 2",
+                 "the message naming data.z and its reason, the upgrade not made, exit status 2", held)
     s.check.equal("windows of the unattended upgrade", [], windows_of(held_upgrade))
 
 

@@ -22,6 +22,7 @@ CANNOT_REPLACE = "Couldn't replace the file '%s'\n%s"
 UNDONE = "The upgrade was undone: the installation in '%s' is as it was before, and its server was started again."
 UNDONE_NOT_STARTED = ("The upgrade was undone: the installation in '%s' is as it was before, but its server could not"
                       " be started again.")
+NOT_MADE = "The upgrade was not made: the installation in '%s' is as it was before, and its server was not stopped."
 MESSAGE_FILES = {"before": ["00000001.msg", "00000002.msg", "held"], "after": ["00000001.wmm", "00000002.wmm", "held"]}
 # Driver steps: the installed server made stale, upgraded by the delivered
 # installer through its prompt, then the processes, the server's start, the

@@ -18,9 +18,8 @@ from harness.registry import scenario
 from scenarios.payload_check import (NEW_SERVER_RUNS, entries_of_log, family_of, run_log, steps_of_log,
                                      upgrade_log_start)
 from scenarios.setup import PRODUCT_KEY, RUN_SERVICES_KEY, lower
-from scenarios.upgrade import PROMPT, UNDONE, exit_code, message, product_values, runs, steps, windows_of
+from scenarios.upgrade import NOT_MADE, PROMPT, UNDONE, exit_code, message, product_values, runs, steps, windows_of
 
-NOT_MADE = "The upgrade was not made: the installation in '%s' is as it was before, and its server was not stopped."
 
 STAGE = "mw_stage.~"
 WRITE_FAILED = "Couldn't write the file '%s"
