@@ -102,8 +102,9 @@ bool OwnSignatureAllowsRun()
     data.dwStateAction = WTD_STATEACTION_IGNORE;
     // Nothing from the network: a run must not wait on it.
     data.dwProvFlags = WTD_REVOCATION_CHECK_NONE | WTD_CACHE_ONLY_URL_RETRIEVAL;
-    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-    LONG result = verifyTrust((HWND)INVALID_HANDLE_VALUE, &action, &data);
+    // Constant, so that the stub needs no data section of its own.
+    static const GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    LONG result = verifyTrust((HWND)INVALID_HANDLE_VALUE, const_cast<GUID*>(&action), &data);
     if (result == ERROR_SUCCESS) {
         LogLine("signature: matches the file, its publisher trusted");
         return true;

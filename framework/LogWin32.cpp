@@ -6,7 +6,7 @@
 
 namespace {
 
-HANDLE logFile = INVALID_HANDLE_VALUE;
+HANDLE logFile;   // null while no log is open
 
 // A log that is a link, or a file with several names, is refused: an
 // elevated run would append to whatever file a user pointed it at (win.ini,
@@ -109,10 +109,11 @@ LogOpening OpenLogFile(const char* path)
         return LOG_NOT_OPENED;
     if (ntFamily && !IsFolderWherePathSays(full))
         return LOG_LEADS_ELSEWHERE;
-    logFile = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | (ntFamily ? FILE_FLAG_OPEN_REPARSE_POINT : 0), NULL);
-    if (logFile == INVALID_HANDLE_VALUE)
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | (ntFamily ? FILE_FLAG_OPEN_REPARSE_POINT : 0), NULL);
+    if (file == INVALID_HANDLE_VALUE)
         return LOG_NOT_OPENED;
+    logFile = file;
     if (IsLinkOrHasSeveralNames(logFile) || (ntFamily && !IsWherePathSays(logFile, full))) {
         CloseLogFile();
         return LOG_LEADS_ELSEWHERE;
@@ -122,8 +123,9 @@ LogOpening OpenLogFile(const char* path)
 
 void CloseLogFile()
 {
-    CloseHandle(logFile);
-    logFile = INVALID_HANDLE_VALUE;
+    if (logFile)
+        CloseHandle(logFile);
+    logFile = NULL;
 }
 
 bool AppendLogFile(const char* bytes, int length)
