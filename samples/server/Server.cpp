@@ -34,18 +34,12 @@ bool ExitAtStartAsked()
 
 }
 
-bool EndsAtStart(const char* mode)
-{
-    if (!ExitAtStartAsked())
-        return false;
-    LogEvent(serverLogName, "exited at its start %s", mode);
-    return true;
-}
-
 void RunServer(const char* mode)
 {
-    if (EndsAtStart(mode))
+    if (ExitAtStartAsked()) {
+        LogEvent(serverLogName, "exited at its start %s", mode);
         return;
+    }
     HANDLE mutex = CreateMutexA(NULL, FALSE, RUNNING_MUTEX_NAME);
     // Logged only once the mutex and the window exist, so that a test that
     // waits for this line finds the server ready for an installer run.

@@ -4,9 +4,6 @@
 
 extern const char* const serverLogName;
 
-// True, logged, when the product was built to have a server that ends at
-// once (the check that a new server keeps running is tested with it).
-bool EndsAtStart(const char* mode);
 // Runs until the server is told to stop: by wParam 2 of the suite message,
 // or by StopServer. mode ("service" or "program") goes into the log.
 void RunServer(const char* mode);

@@ -35,11 +35,8 @@ void WINAPI ServiceMain(DWORD, char**)
     statusHandle = api.registerHandler("MailWarden", OnControl);
     if (!statusHandle)
         return;
-    // A service whose start fails never reports the running state.
-    if (!EndsAtStart("service")) {
-        ReportState(SERVICE_RUNNING);
-        RunServer("service");
-    }
+    ReportState(SERVICE_RUNNING);
+    RunServer("service");
     // After the log line: whoever waits for the stop sees the whole story.
     ReportState(SERVICE_STOPPED);
 }

@@ -4,6 +4,7 @@ again what the killed run had stopped; a new server must keep running
 before the upgrade commits; a folder never gives way to a file."""
 
 import os
+import re
 import zlib
 
 from harness.registry import scenario
@@ -127,12 +128,16 @@ def new_server_that_ends_at_its_start_is_undone(s):
     s.check.that("the new server ended at its start", log.first("server", "exited at its start service"),
                  "a log line", log.find("server"))
     lines = run_log(s, r"C:\health.log") or []
-    wanted = ["the new server of %s ended at its start" % FOLDER,
-              "message: The new server '%s\\mailwarden.exe' did not keep running for 2 seconds after its start: "
+    # Whether the service manager saw the server's running state before
+    # its end is a race of the server's own: either line is true.
+    ended = [line for line in lines if line == "the new server of %s ended at its start" % FOLDER
+             or re.fullmatch(r"the new server of %s stopped \d+ ms after it came up" % re.escape(FOLDER), line)]
+    wanted = ended[:1] + ["message: The new server '%s\\mailwarden.exe' did not keep running for 2 seconds after its start: "
               "the upgrade is undone." % FOLDER,
               "the upgrade of %s was undone" % FOLDER,
               "the server of %s was started again" % FOLDER,
               "exit status 2"]
+    s.check.equal("the log: the new server's end seen", 1, len(ended))
     s.check.equal("the log: the failed new server, the undo, the old server", wanted, in_order(lines, wanted))
     s.check.equal("the old installation, message files as they were", expected.get("old"), (trees(t) + [None])[0])
     s.check.equal("the old service runs", "running", (t.first("service") or {}).get("state"))
