@@ -322,6 +322,8 @@ int UpgradeRun::Upgrade(const CString& installFolder)
             if (outcome == UpgradeTransaction::COMMITTED)
                 LaunchAdminProgram();
         } else {
+            if (!started)
+                LogLine("the new server of %s could not be started", installFolder.GetString());
             ShowMessage(IDS_NEW_SERVER_FAILED, serverProgram.GetString(), settle);
             StopProduct();
             stopped = SERVER_NONE;

@@ -247,15 +247,17 @@ def expiring(scratch, url):
         files[label] = copy(scratch, label + ".exe")
         check("sign with the %s certificate" % label, 0,
               instkit("sign", files[label], "--key", key_path, "--cert", cert_path, "--timestamp", url)[0])
-    time.sleep(max(0.0, (now + datetime.timedelta(seconds=5) - datetime.datetime.utcnow()).total_seconds()))
+    # Three seconds past the expiry: a fresh virtual machine's clock may
+    # still be stepped back a little by its time service.
+    time.sleep(max(0.0, (now + datetime.timedelta(seconds=7) - datetime.datetime.utcnow()).total_seconds()))
+    # What verify said is shown whole where it lacks the words looked for.
+    said = "its certificate expired on %s UTC, after the timestamp, holds" % (now + datetime.timedelta(seconds=4))
     status, text = instkit("verify", files["short"])
-    check("a certificate that expired after the timestamp: sound, and said", (0, True),
-          (status, "its certificate expired on %s UTC, after the timestamp, holds" % (now + datetime.timedelta(seconds=4))
-           in text))
+    check("a certificate that expired after the timestamp: sound, and said", (0, said),
+          (status, said if said in text else text))
+    said = "the signer's certificate expired on %s UTC, before the timestamp" % (now - datetime.timedelta(hours=1))
     status, text = instkit("verify", files["gone"])
-    check("a certificate that expired before the timestamp", (1, True),
-          (status, "the signer's certificate expired on %s UTC, before the timestamp" % (now - datetime.timedelta(hours=1))
-           in text))
+    check("a certificate that expired before the timestamp", (1, said), (status, said if said in text else text))
 
 
 def countersignature(scratch, tsa_cert):

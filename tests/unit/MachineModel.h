@@ -38,7 +38,7 @@ struct Machine {
     static std::string ServerPath() { return std::string(machineInstall) + "/" + machineServerName; }
 
     // A server whose file says "ends at once" ends at its start; "ends
-    // after 3 s" three seconds after it.
+    // after 3 s" three seconds after it; "is refused" never starts.
     bool Alive()
     {
         if (running != DOWN && lifetimeMs >= 0 && clock - startedAt >= (unsigned long)lifetimeMs)
@@ -49,7 +49,7 @@ struct Machine {
     bool StartServer(Running how)
     {
         auto file = disk.files.find(ServerPath());
-        if (file == disk.files.end())
+        if (file == disk.files.end() || file->second.find("is refused") != std::string::npos)
             return false;
         running = how;
         startedAt = clock;

@@ -35,7 +35,8 @@ struct Versions {
 };
 
 // The server first, then pages; some names are new to the next version.
-// A failing new server ends at its start, or three seconds after it.
+// A failing new server ends at its start, three seconds after it, or is
+// refused its start.
 Versions MakeVersions(int names, const char* newServerFault)
 {
     Versions versions;
@@ -169,6 +170,11 @@ void CheckEnding(Machine& m, const Versions& versions, const std::string& carrie
         EXPECT_TRUE(standing == before || standing == "old") << at;
         break;
     }
+    // An undo for the new server's sake first says what was seen of it.
+    for (auto line = ending.log.begin(); line != ending.log.end(); ++line)
+        if (line->find("did not keep running") != std::string::npos)
+            EXPECT_TRUE(line != ending.log.begin() && (line - 1)->rfind("the new server of", 0) == 0)
+                << at << "\n  the undo must follow a line naming the new server's failure";
     // A live run elsewhere starts the server at its own end.
     if (!alive && !anotherRunLive)
         EXPECT_TRUE(SaysServerDown(ending)) << at << "\n  the server ran before: the log must say it is down";
@@ -218,6 +224,7 @@ long Explore(int names)
                                 {false, CANCELLED, ""},
                                 {true, UPGRADE_CHOSEN, ""},
                                 {true, UNATTENDED, " ends at once"},
+                                {true, UNATTENDED, " is refused"},
                                 {false, UNATTENDED, " ends after 3 s"}};
     for (const Setting& setting : settings) {
         const Versions versions = MakeVersions(names, setting.fault);

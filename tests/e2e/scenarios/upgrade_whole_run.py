@@ -128,9 +128,10 @@ def new_server_that_ends_at_its_start_is_undone(s):
     s.check.that("the new server ended at its start", log.first("server", "exited at its start service"),
                  "a log line", log.find("server"))
     lines = run_log(s, r"C:\health.log") or []
-    # Whether the service manager saw the server's running state before
-    # its end is a race of the server's own: either line is true.
-    ended = [line for line in lines if line == "the new server of %s ended at its start" % FOLDER
+    # Whether the service manager saw the server start, or its running
+    # state, before its end is a race of the server's own: each line is true.
+    ended = [line for line in lines if line in ("the new server of %s ended at its start" % FOLDER,
+                                                "the new server of %s could not be started" % FOLDER)
              or re.fullmatch(r"the new server of %s stopped \d+ ms after it came up" % re.escape(FOLDER), line)]
     wanted = ended[:1] + ["message: The new server '%s\\mailwarden.exe' did not keep running for 2 seconds after its start: "
               "the upgrade is undone." % FOLDER,
