@@ -11,7 +11,7 @@ if(WIN32)
         $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>
         $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>
         $<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>
-        -fno-asynchronous-unwind-tables
+        -fno-asynchronous-unwind-tables -fomit-frame-pointer
         -ffunction-sections -fdata-sections
         -flto -ffat-lto-objects
         -Wall)

@@ -100,6 +100,17 @@ bool DiskFileSystem::Exists(const char* path)
     return lstat(path, &status) == 0;
 }
 
+FileError DiskFileSystem::Stamp(const char* path, FileStamp* stamp)
+{
+    struct stat status;
+    if (lstat(path, &status) != 0)
+        return errno;
+    stamp->size = (unsigned long)status.st_size;
+    stamp->writtenLow = (unsigned long)status.st_mtim.tv_nsec;
+    stamp->writtenHigh = (unsigned long)status.st_mtim.tv_sec;
+    return 0;
+}
+
 bool DiskFileSystem::IsFolder(const char* path)
 {
     struct stat status;

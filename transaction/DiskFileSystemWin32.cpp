@@ -117,6 +117,22 @@ void DiskFileSystem::ReleaseLock()
 
 bool DiskFileSystem::Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+// Read from the folder's entry, as the 95 family can. The transaction's
+// names are plain file names: none holds a wildcard that would match
+// another file.
+FileError DiskFileSystem::Stamp(const char* path, FileStamp* stamp)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path, &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    FindClose(search);
+    stamp->size = entry.nFileSizeLow;
+    stamp->writtenLow = entry.ftLastWriteTime.dwLowDateTime;
+    stamp->writtenHigh = entry.ftLastWriteTime.dwHighDateTime;
+    return 0;
+}
+
 bool DiskFileSystem::IsFolder(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);

@@ -22,6 +22,19 @@ const FileError FILE_TOO_LARGE = 27;
 const FileError OUT_OF_MEMORY = 12;
 #endif
 
+// What tells, without reading a file, that it has not changed: its size
+// and last write time. A rename keeps both.
+struct FileStamp {
+    unsigned long size;
+    unsigned long writtenLow;
+    unsigned long writtenHigh;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return size == other.size && writtenLow == other.writtenLow && writtenHigh == other.writtenHigh;
+    }
+};
+
 class FileSystem {
 public:
     virtual FileError CreateFolder(const char* path) = 0;
@@ -61,6 +74,8 @@ public:
     virtual FileError Read(const char* path, CString& content, unsigned long maxBytes) = 0;
     // The size and CRC-32 (zlib's) of a file, read as Read reads it.
     virtual FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) = 0;
+    // The file's stamp, read from its folder entry (a link's own).
+    virtual FileError Stamp(const char* path, FileStamp* stamp) = 0;
 
     // folder and name joined with the system's separator.
     static CString Child(const char* folder, const char* name);
@@ -91,6 +106,7 @@ public:
     FileError List(const char* folder, CString& names) override;
     FileError Read(const char* path, CString& content, unsigned long maxBytes) override;
     FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override;
+    FileError Stamp(const char* path, FileStamp* stamp) override;
 
 private:
 #ifdef _WIN32

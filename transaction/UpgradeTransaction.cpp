@@ -158,13 +158,21 @@ bool UpgradeTransaction::Prepare()
     CString names, name;
     FileError error = Fail(newFolder, fs.List(newFolder, names));
     StartJournal(prepared);
+    preparedStamps.Empty();
     for (int position = 0; !error && NextName(names, &position, name);) {
         CString staged = FileSystem::Child(newFolder, name);
         JournalEntry entry = {name, 0, 0, false, 0, 0};
         error = Fail(staged, fs.Flush(staged));
         if (!error)
             error = Fail(staged, fs.Fingerprint(staged, &entry.size, &entry.crc));
-        if (!error && !AppendJournalEntry(prepared, entry))
+        // The installed file's identity while the server still runs; one
+        // that cannot be read now (the server holds it) counts as missing,
+        // which it is not after the stop: it is read then.
+        FileStamp stamp = {0, 0, 0};
+        if (!error && ReadInstalled(entry, stamp))
+            entry.oldExisted = false;
+        if (!error && !(preparedStamps.Append((const char*)&stamp, (int)sizeof stamp) &&
+                        AppendJournalEntry(prepared, entry)))
             error = Fail(journalPath, OUT_OF_MEMORY);
     }
     if (!error && !FinishJournal(prepared))
@@ -221,27 +229,47 @@ UpgradeTransaction::Outcome UpgradeTransaction::Confirm()
 
 UpgradeTransaction::Outcome UpgradeTransaction::Abandon() { return Undo(journal, false); }
 
+// The stamp is read before the file, so that a change while it is read
+// shows as a changed stamp.
+FileError UpgradeTransaction::ReadInstalled(JournalEntry& entry, FileStamp& stamp)
+{
+    CString target = FileSystem::Child(installFolder, entry.name);
+    FileStamp then = stamp;
+    bool existed = entry.oldExisted;
+    entry.oldExisted = fs.Stamp(target, &stamp) == 0;
+    if (!entry.oldExisted) {
+        entry.oldSize = entry.oldCrc = 0;
+        return 0;
+    }
+    if (existed && stamp == then)
+        return 0;
+    return Fail(target, fs.Fingerprint(target, &entry.oldSize, &entry.oldCrc));
+}
+
 // Each name with its new file (flushed) and the file it replaces, if any,
 // as it stands now: the server, stopped by now, may have changed its files
-// until its stop. A folder where the new version has a file is refused
-// here: it would go into the stage with everything in it and be removed
-// with the stage.
+// until its stop, so that only a file whose stamp is still the one read
+// while staging keeps the identity read then; any other is read now. A
+// folder where the new version has a file is refused here: it would go
+// into the stage with everything in it and be removed with the stage.
 bool UpgradeTransaction::ComposeJournal(CString& journal)
 {
     FileError error = 0;
     StartJournal(journal);
     JournalEntry entry;
-    for (int position = 0; !error && NextJournalEntry(prepared, &position, entry);) {
+    int index = 0;
+    for (int position = 0; !error && NextJournalEntry(prepared, &position, entry); ++index) {
         CString target = FileSystem::Child(installFolder, entry.name);
         if (fs.IsFolder(target)) {
             LogLine("failed: %s is a folder, where the new version has a file", target.GetString());
             ShowMessage(IDS_FOLDER_IN_THE_WAY, target.GetString());
             return false;
         }
-        // An installed file that a program holds without letting others
-        // read it could not be moved either: refused here, before any move.
-        entry.oldExisted = fs.Exists(target);
-        if (entry.oldExisted && Fail(target, fs.Fingerprint(target, &entry.oldSize, &entry.oldCrc))) {
+        // A record per entry of prepared, in its order. An installed file
+        // that a program holds without letting others read it could not be
+        // moved either: refused here, before any move.
+        FileStamp stamp = ((const FileStamp*)preparedStamps.GetString())[index];
+        if (ReadInstalled(entry, stamp)) {
             Report(FileSystem::IsHeldError(failedError) ? IDS_CANNOT_REPLACE : IDS_READ_FAILED);
             return false;
         }

@@ -18,9 +18,11 @@
 //                                  that a run that undoes the swap renames
 //                                  them back
 //
-// Commit flushes the staged files and takes their size and CRC-32 (Prepare,
+// Commit flushes the staged files and takes their size and CRC-32, and
+// those of the installed files they replace with their stamps (Prepare,
 // which a run does before it stops the server: the time it takes grows
-// with the product), flushes the volume, writes and flushes
+// with the product), reads again each installed file whose stamp changed
+// since, flushes the volume, writes and flushes
 // the journal (each name with the new file's size and CRC-32, and the size
 // and CRC-32 of the installed file it replaces, if any), flushes the volume,
 // then for each name moves the installed file (if any) into old\ and the
@@ -106,8 +108,8 @@ public:
     // Removes the stage after a staging that failed; the installation was
     // never touched.
     void Discard();
-    // Flushes each staged file and takes its size and CRC-32, touching
-    // nothing of the installation; false, with its message shown and the
+    // Flushes each staged file and takes its size and CRC-32, and reads the
+    // installed file it replaces, touching nothing of the installation; false, with its message shown and the
     // stage discarded, when one cannot be. Swap does it when it was not done.
     bool Prepare();
     // Swaps the staged files in and confirms them (see above): Swap, then
@@ -144,6 +146,10 @@ private:
     // cannot be read, a folder stands where one goes, or the journal would
     // be too long to read back.
     bool ComposeJournal(CString& journal);
+    // The installed file's size and CRC-32 into entry, and its stamp into
+    // stamp; read only when stamp or entry.oldExisted no longer says the
+    // file as it stands (the error, recorded by Fail, when it cannot be).
+    FileError ReadInstalled(struct JournalEntry& entry, FileStamp& stamp);
     // The first phase of an undo: true when every move it needs can be
     // made; otherwise notPutBack holds each name it would move.
     bool CanUndo(const CString& journal);
@@ -191,6 +197,7 @@ private:
     CString messagesBefore;
     FileError Record(const char* path, const char* text);
     CString journal;   // of the swap, from Swap on
-    CString prepared;  // from Prepare on: the staged files, as journal entries without the old files
+    CString prepared;  // from Prepare on: the staged files, as journal entries with the installed files read then
+    CString preparedStamps;  // the installed files' stamps then, a record per entry
     bool isPrepared;
 };

@@ -138,6 +138,15 @@ public:
         return 0;
     }
 
+    FileError Stamp(const char* path, FileStamp* stamp) override
+    {
+        auto file = files.find(path);
+        if (file == files.end())
+            return ENOENT;
+        *stamp = ContentStamp(file->second);
+        return 0;
+    }
+
     bool IsHeld(const std::string& path) const { return held.count(path) || (heldByProgram && heldByProgram(path)); }
 
 private:

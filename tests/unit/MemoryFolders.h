@@ -6,8 +6,17 @@
 #include "FileSystem.h"
 
 #include <errno.h>
+#include <functional>
 #include <set>
 #include <string>
+
+// The stamp of a file in memory, as a disk whose write time changes with
+// every new content gives it: it stands for the content itself.
+inline FileStamp ContentStamp(const std::string& bytes)
+{
+    size_t content = std::hash<std::string>()(bytes);
+    return {(unsigned long)bytes.size(), (unsigned long)content, (unsigned long)(content >> 16 >> 16)};
+}
 
 // The names directly in folder, each followed by '/', as FileSystem::List
 // gives them.

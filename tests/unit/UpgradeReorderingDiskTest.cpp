@@ -187,6 +187,14 @@ public:
         *crc = Crc32(0, file->second.bytes.data(), file->second.bytes.size());
         return 0;
     }
+    FileError Stamp(const char* path, FileStamp* stamp) override
+    {
+        auto file = now.files.find(path);
+        if (file == now.files.end())
+            return ENOENT;
+        *stamp = ContentStamp(file->second.bytes);
+        return 0;
+    }
 
 private:
     bool PowerLeft()

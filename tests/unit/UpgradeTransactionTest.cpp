@@ -72,7 +72,8 @@ Tree Upgraded()
 // leaves half its bytes), every later one fails. It can also refuse to move
 // or remove some files, as Windows refuses to move a file that a process
 // holds open, or refuse a move only when it is made, as when a program
-// takes the file after the run checked it.
+// takes the file after the run checked it, or refuse to let some files be
+// read, as a program that holds them without read sharing does.
 class FaultyFileSystem : public DiskFileSystem {
 public:
     long changesLeft = -1;   // changes made before the crash; -1: no crash
@@ -82,6 +83,7 @@ public:
     std::set<std::string> refused;            // files that cannot be moved
     std::set<std::string> refusedLate;        // files that pass CanMove, then cannot be moved
     std::set<std::string> refusedRemovals;    // files that cannot be removed
+    std::set<std::string> unreadable;         // files that cannot be read
     long changes = 0;
 
     bool Allowed()
@@ -135,6 +137,10 @@ public:
     FileError RemoveFolder(const char* path) override
     {
         return Allowed() ? DiskFileSystem::RemoveFolder(path) : EIO;
+    }
+    FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override
+    {
+        return unreadable.count(path) ? EACCES : DiskFileSystem::Fingerprint(path, size, crc);
     }
 };
 
@@ -781,6 +787,34 @@ TEST_F(UpgradeTransactionTest, AnInstalledFileChangedBeforeTheStopIsRecordedAsIt
     }
     Tree changed = oldFiles;
     changed["MailWarden.exe"] = "old server, changed before its stop";
+    EXPECT_EQ(UpgradeTransaction::UNDONE, Recover()) << LastMessage();
+    EXPECT_EQ(changed, Snapshot(install));
+}
+
+// The installed files are read while staging, the server still running;
+// after its stop the swap reads again only a file that could not be read
+// then (a changed one: the test above). A kill in the swap is undone by the
+// next run, which finds each old file as the journal recorded it.
+TEST_F(UpgradeTransactionTest, TheSwapReadsAgainOnlyTheInstalledFilesChangedOrUnreadWhileStaging)
+{
+    FaultyFileSystem faulty;
+    {
+        UpgradeTransaction transaction(faulty, install.c_str());
+        ASSERT_TRUE(transaction.Begin());
+        for (const auto& [name, bytes] : newFiles)
+            Put(fs::path(transaction.NewFilesFolder().GetString()) / name, bytes);
+        faulty.unreadable = {PathOf("MailWarden.exe")};   // held by the running server
+        ASSERT_TRUE(transaction.Prepare()) << LastMessage();
+        // The server stops, rewriting its own file at the same size; its
+        // page, unchanged, can no longer be read.
+        Put(install / "MailWarden.exe", "old SERVER");
+        faulty.unreadable = {PathOf("index.html")};
+        faulty.movesLeft = 2;
+        transaction.Swap();
+        EXPECT_TRUE(faulty.crashed) << LastMessage();
+    }
+    Tree changed = oldFiles;
+    changed["MailWarden.exe"] = "old SERVER";
     EXPECT_EQ(UpgradeTransaction::UNDONE, Recover()) << LastMessage();
     EXPECT_EQ(changed, Snapshot(install));
 }
