@@ -218,8 +218,13 @@ def print_figures(trees, args):
                     cells.append("%7d (%d-%d)" % (statistics.median(values), min(values), max(values)) if values
                                  else "      -")
                 print("  %-22s %-8s %6d  %s" % (label[:22], mode, megabytes, "  ".join("%-20s" % c for c in cells)))
-    print("Under emulation (qemu) every figure is several times a native machine's: compare the builds"
-          " and the sizes, not the absolute times.")
+    # scripts/wine/lib.sh registers qemu for 32-bit programs where the
+    # kernel cannot run them itself.
+    if os.path.exists("/proc/sys/fs/binfmt_misc/qemu-i386"):
+        print("Wine's 32-bit programs ran under qemu's emulation, every figure several times a native"
+              " machine's: compare the builds and the sizes, not the absolute times.")
+    else:
+        print("Wine's 32-bit programs ran natively.")
 
 
 if __name__ == "__main__":

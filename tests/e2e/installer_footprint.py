@@ -22,15 +22,16 @@ import xml.etree.ElementTree as ElementTree
 # Not SHELL32.DLL: the shell and the libraries it brings would load into the
 # elevated installer, from wherever the DLL search finds them.
 REQUIRED_DLLS = {"KERNEL32.DLL", "USER32.DLL", "ADVAPI32.DLL"}
-# 65,536 bytes now, of which the code is 45.2 KB (the upgrade's run and its
+# 65,536 bytes now, of which the code is 45.3 KB (the upgrade's run and its
 # transaction, with the guards against its neighbours, the LZW decoder and
 # the writer thread, the temporary folder, the run mutex, the check of its
 # own signature), read-only data 6.1 KB (mostly the log's lines), the imports
 # 2.5 KB, the resources 6.4 KB (the string table, stored as UTF-16, is most
 # of it), the base relocations 1.9 KB and the headers 1 KB; no data section.
 # Compiler flags gain no more than a few dozen bytes (it is built with -Os,
-# as one unit at the link, without unwind tables and with unused sections
-# dropped), so a smaller limit needs less code, not other flags.
+# as one unit at the link, without unwind tables or frame pointers and with
+# unused sections dropped), so a smaller limit needs less code, not other
+# flags.
 MAXIMUM_STUB_BYTES = 64 * 1024
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"

@@ -247,6 +247,17 @@ protected:
             EXPECT_EQ(0u, killed.RecordMessagesRenamed(cache));
     }
 
+    // Begins and writes the archive's files into the stage, as a run does
+    // before its stop.
+    bool Stage(UpgradeTransaction& transaction)
+    {
+        if (!transaction.Begin())
+            return false;
+        for (const auto& [name, bytes] : newFiles)
+            Put(fs::path(transaction.NewFilesFolder().GetString()) / name, bytes);
+        return true;
+    }
+
     std::string PathOf(const char* name) { return (install / name).string(); }
     std::string StagePathOf(const char* part, const char* name)
     {
@@ -767,18 +778,16 @@ TEST_F(UpgradeTransactionTest, AMendingRunsStopOutlivesAKillInItsMend)
     }
 }
 
-// The staged files are flushed and fingerprinted before the server's stop,
-// the installed files at the swap: one that the running server changed
-// before its stop is recorded as it stands then, so that a kill in the
-// swap is still mended, the changed file back.
+// The staged files and the installed ones are fingerprinted before the
+// server's stop: an installed file that the running server changed before
+// its stop is read again at the swap and recorded as it stands then, so
+// that a kill in the swap is still mended, the changed file back.
 TEST_F(UpgradeTransactionTest, AnInstalledFileChangedBeforeTheStopIsRecordedAsItStandsAtTheSwap)
 {
     FaultyFileSystem faulty;
     {
         UpgradeTransaction transaction(faulty, install.c_str());
-        ASSERT_TRUE(transaction.Begin());
-        for (const auto& [name, bytes] : newFiles)
-            Put(fs::path(transaction.NewFilesFolder().GetString()) / name, bytes);
+        ASSERT_TRUE(Stage(transaction));
         ASSERT_TRUE(transaction.Prepare());
         Put(install / "MailWarden.exe", "old server, changed before its stop");
         faulty.movesLeft = 1;
@@ -800,9 +809,7 @@ TEST_F(UpgradeTransactionTest, TheSwapReadsAgainOnlyTheInstalledFilesChangedOrUn
     FaultyFileSystem faulty;
     {
         UpgradeTransaction transaction(faulty, install.c_str());
-        ASSERT_TRUE(transaction.Begin());
-        for (const auto& [name, bytes] : newFiles)
-            Put(fs::path(transaction.NewFilesFolder().GetString()) / name, bytes);
+        ASSERT_TRUE(Stage(transaction));
         faulty.unreadable = {PathOf("MailWarden.exe")};   // held by the running server
         ASSERT_TRUE(transaction.Prepare()) << LastMessage();
         // The server stops, rewriting its own file at the same size; its
