@@ -78,6 +78,7 @@ bool HoldPath(const std::string& path, DWORD sharing);
 bool ReleaseFile(Driver&, const Words&);
 bool ReleaseAll(Driver&, const Words&);
 bool FileInfo(Driver&, const Words&);
+bool Volume(Driver&, const Words&);
 bool Tree(Driver&, const Words&);
 bool Processes(Driver&, const Words&);
 bool ServiceDelete(Driver&, const Words&);

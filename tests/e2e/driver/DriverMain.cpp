@@ -47,6 +47,7 @@ const Command commands[] = {
     {"release-file", 1, ReleaseFile},
     {"release-all", 0, ReleaseAll},
     {"file-info", 1, FileInfo},
+    {"volume", 1, Volume},
     {"tree", 1, Tree},
     {"processes", 0, Processes},
     {"service-delete", 1, ServiceDelete},

@@ -8,6 +8,8 @@
 // release-file <path>
 // release-all                 lets go of every file held
 // file-info <path>            records its presence, size and CRC-32
+// volume <root>               records the file system of the volume (C:\)
+//                             and whether it keeps access lists
 // tree <folder>               records every file below the folder: its path
 //                             inside it, size and CRC-32
 // processes                   records the names of the running programs
@@ -147,6 +149,17 @@ bool FileInfo(Driver&, const Words& line)
     Record record("file");
     record.Text("path", line.words[1]);
     Write(Describe(record, line.words[1]));
+    return true;
+}
+
+bool Volume(Driver&, const Words& line)
+{
+    char name[MAX_PATH + 1] = "";
+    DWORD flags = 0;
+    if (!GetVolumeInformationA(line.words[1].c_str(), NULL, 0, NULL, NULL, &flags, name, sizeof name))
+        return Fail("volume", line.words[1]);
+    Write(Record("volume").Text("root", line.words[1]).Text("file_system", name).Flag(
+        "access_lists", (flags & FILE_PERSISTENT_ACLS) != 0));
     return true;
 }
 

@@ -10,12 +10,16 @@ Wine keeps no owner given to a file or folder (it reports the Unix owner,
 the user, for every one): no folder is ever Administrators', so a run's own
 leftover is never removed here, and which leftover is a run's own is tested
 on the host (TempDirLeftoverTest); here, that anyone else's is left alone.
-Nor can a volume without access lists be shown: Wine reports every drive as
-NTFS with persistent access lists, a FAT file system linked as a drive too."""
+On a volume without access lists (FAT) the folder is open to anyone, and the
+log says so."""
 
+import os
 import re
+import threading
+import time
 import zlib
 
+from harness.drives import fat_drive_c
 from harness.registry import scenario
 from scenarios.setup import FORGET_PRODUCT, INSTALL_FOLDER, PRODUCT_KEY, TEMP_FOLDER, lower
 from scenarios.upgrade import NOT_MADE, PROMPT, exit_code, message, runs, windows_of
@@ -179,3 +183,52 @@ def temporary_folder_that_cannot_be_made_anew_gives_way_to_a_fallback(s):
                   sorted(["mw_tmp"] + ["mw_tmp.%d" % n for n in range(1, 101)]),
                   sorted(name for name in root if name.startswith("mw_tmp")))
     s.check.equal("the other user's folder with a marker", ["mw_tmp.own", "planted.txt"], sorted(first_aside))
+
+
+def turn_when_exists(signal, done, drive, stop):
+    """Turns drive C's device link as soon as the driver writes signal (by
+    then it has started Wine's mount manager, which test prefixes start only
+    on demand, and that has read the boot sector), then writes done."""
+    while not stop.is_set():
+        if os.path.exists(signal):
+            drive.turn_device()
+            open(done, "w").close()
+            return
+        time.sleep(0.01)
+
+
+@scenario("winxp")
+def temporary_folder_on_a_volume_without_access_lists_is_said_open_to_anyone(s):
+    """Drive C is a FAT volume, which keeps no access lists: a fresh setup
+    makes its temporary folder there as anywhere, and its log says that the
+    folder is open to anyone, not that it is for Administrators and SYSTEM
+    alone."""
+    stop = threading.Event()
+    with fat_drive_c(s) as drive:
+        if drive is None:
+            return
+
+        def prepare(session):
+            drive.lay_out()
+            threading.Thread(target=turn_when_exists, args=(session.host_path(r"C:\mountmgr-started"),
+                                                            session.host_path(r"C:\device-turned"), drive, stop),
+                             daemon=True).start()
+
+        try:
+            s.run(FORGET_PRODUCT + r"""
+                service-start MountMgr
+                write-file C:\mountmgr-started
+                wait-file C:\device-turned
+                volume C:\
+                run installer\Installer.exe /l C:\fat.log
+            """, prepare=prepare)
+        finally:
+            stop.set()
+        t = s.transcript
+        volume = t.first("volume") or {}
+        s.check.equal("the test bed: drive C as Wine reports it", ("FAT", False),
+                      (volume.get("file_system"), volume.get("access_lists")))
+        s.check.equal("exit status", [0], [exit_code(run) for run in runs(t)])
+        made = [line for line in run_log(s, r"C:\fat.log") or [] if line.startswith("temporary folder")]
+        s.check.equal("what the log says of the folder",
+                      [r"temporary folder: made C:\mw_tmp, open to anyone (its volume keeps no access lists)"], made)
