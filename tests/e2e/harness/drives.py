@@ -10,19 +10,19 @@ import subprocess
 
 
 @contextlib.contextmanager
-def small_drive(session, size_bytes):
-    """Mounts a tmpfs of size_bytes; yields its mount point, or None when
-    this machine cannot mount one (the scenario is then skipped, with the
-    system's reason). link_drive() makes it a drive of the prefix."""
-    mount_point = session.prefix + ".drive"
+def tmpfs(session, mount_point, size, purpose):
+    """Mounts a tmpfs of size (mount's notation) at mount_point for the
+    scenario's time; yields mount_point, or None when this machine cannot
+    mount one (the scenario is then skipped, with purpose and the system's
+    reason)."""
     if os.path.ismount(mount_point):   # left by a run that was killed
         subprocess.run(["umount", mount_point], check=False)
     os.makedirs(mount_point, exist_ok=True)
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d,mode=0755" % size_bytes, "tmpfs", mount_point],
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=0755" % size, "tmpfs", mount_point],
                              capture_output=True, text=True)
     if mounted.returncode != 0:
         os.rmdir(mount_point)
-        session.skip("cannot mount a small file system for a full disk: " + (mounted.stderr.strip() or "mount failed"))
+        session.skip("cannot mount a file system %s: %s" % (purpose, mounted.stderr.strip() or "mount failed"))
         yield None
         return
     try:
@@ -30,6 +30,14 @@ def small_drive(session, size_bytes):
     finally:
         subprocess.run(["umount", mount_point], check=False)
         os.rmdir(mount_point)
+
+
+@contextlib.contextmanager
+def small_drive(session, size_bytes):
+    """A tmpfs of size_bytes beside the prefix (see tmpfs); link_drive()
+    makes it a drive of the prefix."""
+    with tmpfs(session, session.prefix + ".drive", str(size_bytes), "for a full disk") as mount_point:
+        yield mount_point
 
 
 def link_drive(session, letter, mount_point):
@@ -93,32 +101,24 @@ def fat_drive_c(session):
     """Yields a FatDriveC for the session, or None when this machine cannot
     mount a tmpfs or make a device node (the scenario is then skipped, with
     the system's reason)."""
-    mount_point = session.prefix + ".drive_c"
     node = session.prefix + ".drive_c-device"
-    if os.path.ismount(mount_point):   # left by a run that was killed
-        subprocess.run(["umount", mount_point], check=False)
-    for left in (node, session.prefix + ".fat"):
-        if os.path.lexists(left):
-            os.remove(left)
-    os.makedirs(mount_point, exist_ok=True)
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2g,mode=0755", "tmpfs", mount_point],
-                             capture_output=True, text=True)
-    if mounted.returncode != 0:
-        os.rmdir(mount_point)
-        session.skip("cannot mount a file system for drive C: " + (mounted.stderr.strip() or "mount failed"))
-        yield None
-        return
-    try:
-        try:
-            os.mknod(node, stat.S_IFBLK | 0o600, os.stat(mount_point).st_dev)
-        except OSError as error:
-            session.skip("cannot make a device node for drive C: %s" % error.strerror)
+    left_behind = (node, session.prefix + ".fat")
+    with tmpfs(session, session.prefix + ".drive_c", "2g", "for drive C") as mount_point:
+        if mount_point is None:
             yield None
             return
-        yield FatDriveC(session, mount_point, node)
-    finally:
-        subprocess.run(["umount", mount_point], check=False)
-        os.rmdir(mount_point)
-        for left in (node, session.prefix + ".fat"):
-            if os.path.lexists(left):
-                os.remove(left)
+        try:
+            for left in left_behind:   # by a run that was killed
+                if os.path.lexists(left):
+                    os.remove(left)
+            try:
+                os.mknod(node, stat.S_IFBLK | 0o600, os.stat(mount_point).st_dev)
+            except OSError as error:
+                session.skip("cannot make a device node for drive C: %s" % error.strerror)
+                yield None
+                return
+            yield FatDriveC(session, mount_point, node)
+        finally:
+            for left in left_behind:
+                if os.path.lexists(left):
+                    os.remove(left)
