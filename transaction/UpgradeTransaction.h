@@ -109,8 +109,9 @@ public:
     // never touched.
     void Discard();
     // Flushes each staged file and takes its size and CRC-32, and reads the
-    // installed file it replaces, touching nothing of the installation; false, with its message shown and the
-    // stage discarded, when one cannot be. Swap does it when it was not done.
+    // installed file it replaces, touching nothing of the installation;
+    // false, with its message shown and the stage discarded, when one cannot
+    // be. Swap does it when it was not done.
     bool Prepare();
     // Swaps the staged files in and confirms them (see above): Swap, then
     // Confirm. COMMITTED, UNDONE or UNDO_INCOMPLETE; a message names the

@@ -108,9 +108,7 @@ def fat_drive_c(session):
             yield None
             return
         try:
-            for left in left_behind:   # by a run that was killed
-                if os.path.lexists(left):
-                    os.remove(left)
+            remove_links_and_files(left_behind)   # by a run that was killed
             try:
                 os.mknod(node, stat.S_IFBLK | 0o600, os.stat(mount_point).st_dev)
             except OSError as error:
@@ -119,6 +117,10 @@ def fat_drive_c(session):
                 return
             yield FatDriveC(session, mount_point, node)
         finally:
-            for left in left_behind:
-                if os.path.lexists(left):
-                    os.remove(left)
+            remove_links_and_files(left_behind)
+
+
+def remove_links_and_files(paths):
+    for path in paths:
+        if os.path.lexists(path):
+            os.remove(path)
