@@ -84,6 +84,7 @@ public:
     std::set<std::string> refusedLate;        // files that pass CanMove, then cannot be moved
     std::set<std::string> refusedRemovals;    // files that cannot be removed
     std::set<std::string> unreadable;         // files that cannot be read
+    bool coarseClock = false;   // stamps without write times: a tick that outlasts the run
     long changes = 0;
 
     bool Allowed()
@@ -141,6 +142,13 @@ public:
     FileError Fingerprint(const char* path, unsigned long* size, unsigned long* crc) override
     {
         return unreadable.count(path) ? EACCES : DiskFileSystem::Fingerprint(path, size, crc);
+    }
+    FileError Stamp(const char* path, FileStamp* stamp) override
+    {
+        FileError error = DiskFileSystem::Stamp(path, stamp);
+        if (coarseClock)
+            stamp->writtenLow = stamp->writtenHigh = 0;
+        return error;
     }
 };
 
@@ -824,6 +832,30 @@ TEST_F(UpgradeTransactionTest, TheSwapReadsAgainOnlyTheInstalledFilesChangedOrUn
     changed["MailWarden.exe"] = "old SERVER";
     EXPECT_EQ(UpgradeTransaction::UNDONE, Recover()) << LastMessage();
     EXPECT_EQ(changed, Snapshot(install));
+}
+
+// What a stamp cannot tell: an installed file rewritten at the same size
+// within one tick of its volume's clock keeps its stamp, and the journal
+// records it as it was read while staging. After a crash in that swap the
+// next run refuses the journal, naming it, and moves nothing rather than
+// put back a file it does not know.
+TEST_F(UpgradeTransactionTest, ASameSizeRewriteWithinOneClockTickIsRefusedAfterACrashNotPutBack)
+{
+    FaultyFileSystem faulty;
+    faulty.coarseClock = true;
+    {
+        UpgradeTransaction transaction(faulty, install.c_str());
+        ASSERT_TRUE(Stage(transaction));
+        ASSERT_TRUE(transaction.Prepare());
+        Put(install / "MailWarden.exe", "old SERVER");
+        faulty.movesLeft = 2;
+        transaction.Swap();
+        EXPECT_TRUE(faulty.crashed);
+    }
+    Tree crashed = Snapshot(install);
+    EXPECT_EQ(UpgradeTransaction::REFUSED, Recover());
+    EXPECT_NE(std::string::npos, std::string(LastMessage()).find("does not match the file")) << LastMessage();
+    EXPECT_EQ(crashed, Snapshot(install));
 }
 
 // Between the swap and its commit point (the new server proving it runs)
